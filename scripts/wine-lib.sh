@@ -1,0 +1,79 @@
+# Shared shell functions of scripts/test and scripts/run: the Wine prefixes, a
+# virtual display, and a running Wine server for each prefix. Source it.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+wine_bin=/usr/lib/wine
+wine_root=${VANTREL_WINE_ROOT:-$root/build/wine}
+started_pids=()
+
+# prefix_env <936|1252>: the environment of that prefix, for `env`.
+prefix_env() {
+  local cp=$1 loc=zh_CN.UTF-8
+  [ "$cp" = 1252 ] && loc=C.UTF-8
+  echo "WINEPREFIX=$wine_root/cp$cp LC_ALL=$loc WINEDEBUG=-all"
+}
+
+# ensure_prefix <936|1252>: creates the prefix once, with the settings the
+# windows need under Xvfb (no window manager) and a CJK font for the captions.
+ensure_prefix() {
+  local cp=$1 dir=$wine_root/cp$1
+  [ -f "$dir/.vantrel-ready" ] && return 0
+  rm -rf "$dir"; mkdir -p "$dir"
+  local e; e=$(prefix_env "$cp")
+  env $e "$wine_bin/wine64" wineboot -i >/dev/null 2>&1
+  local reg=(
+    'HKCU\Software\Wine\X11 Driver|Managed|N'
+    'HKCU\Software\Wine\X11 Driver|Decorated|Y'
+    'HKCU\Software\Wine\Fonts\Replacements|SimSun|WenQuanYi Micro Hei'
+    'HKCU\Software\Wine\Fonts\Replacements|Microsoft YaHei|WenQuanYi Micro Hei'
+    'HKCU\Software\Wine\Fonts\Replacements|微软雅黑|WenQuanYi Micro Hei'
+    'HKCU\Software\Wine\Fonts\Replacements|宋体|WenQuanYi Micro Hei'
+    'HKCU\Software\Wine\WineDbg|ShowCrashDialog|0'
+  )
+  local r key name data
+  for r in "${reg[@]}"; do
+    IFS='|' read -r key name data <<<"$r"
+    env $e "$wine_bin/wine64" reg add "$key" /v "$name" /d "$data" /f >/dev/null 2>&1
+  done
+  env $e "$wine_bin/wineserver" -w
+  touch "$dir/.vantrel-ready"
+}
+
+# start_display: a private Xvfb unless a display is already set (or forced).
+start_display() {
+  if [ -n "${DISPLAY:-}" ] && [ -z "${VANTREL_FORCE_XVFB:-}" ]; then return 0; fi
+  local n
+  for n in $(seq 91 140); do
+    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    started_pids+=($!)
+    export DISPLAY=:$n
+    local i
+    for i in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && return 0; sleep 0.1; done
+  done
+  echo "could not start Xvfb" >&2; return 1
+}
+
+# start_wineserver <936|1252> [keepalive.exe]: a persistent server, so test
+# programs do not each pay for a cold start, and a hidden Wine process that
+# keeps the desktop alive. Its output is not piped, so CTest never waits on it.
+start_wineserver() {
+  local cp=$1 keepalive=${2:-} e
+  e=$(prefix_env "$cp")
+  env $e "$wine_bin/wineserver" -p
+  if [ -n "$keepalive" ] && [ -f "$keepalive" ]; then
+    env $e setsid "$wine_bin/wine64" "$keepalive" </dev/null >/dev/null 2>&1 &
+    started_pids+=($!)
+  fi
+}
+
+stop_all() {
+  local cp e
+  for cp in 936 1252; do
+    [ -d "$wine_root/cp$cp" ] || continue
+    e=$(prefix_env "$cp")
+    env $e "$wine_bin/wineserver" -k >/dev/null 2>&1 || true
+  done
+  local p
+  for p in "${started_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  started_pids=()
+}
