@@ -2,6 +2,7 @@
 #include "text/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,25 @@ int Length(std::string_view text) {
   return static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
 }
 
+// Where the run of high bytes that ends right before p begins: just after the
+// last byte below 0x80 in [floor, p), or floor when there is none. Runs of
+// Chinese text are long, so eight bytes are looked at in one step.
+size_t HighRunStart(std::string_view text, size_t floor, size_t p) {
+  size_t i = p;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    while (i - floor >= 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i - 8, 8);
+      const uint64_t low = ~word & kHighBits;  // marks the bytes below 0x80
+      if (low != 0) return i - 8 + static_cast<size_t>(63 - std::countl_zero(low)) / 8 + 1;
+      i -= 8;
+    }
+  }
+  while (i > floor && IsHigh(text[i - 1])) --i;
+  return i;
+}
+
 // A byte below 0x80 is never a lead byte, so the position behind it always
 // begins a character. Whether p begins one therefore depends only on the
 // parity of the run of high bytes right before p. Candidates come in rising
@@ -31,9 +51,7 @@ class ForwardBoundaries {
   explicit ForwardBoundaries(std::string_view text) : text_(text) {}
 
   bool Begins(size_t p) {
-    size_t i = p;
-    while (i > known_ && IsHigh(text_[i - 1])) --i;
-    const bool begins = (p - i) % 2 == 0;
+    const bool begins = (p - HighRunStart(text_, known_, p)) % 2 == 0;
     // A rejected p is the second byte of a character, so p + 1 begins one.
     known_ = begins ? p : p + 1;
     return begins;
@@ -52,9 +70,7 @@ class BackwardBoundaries {
 
   bool Begins(size_t p) {
     if (p < runStart_ || p > runEnd_) {
-      size_t i = p;
-      while (i > 0 && IsHigh(text_[i - 1])) --i;
-      runStart_ = i;
+      runStart_ = HighRunStart(text_, 0, p);
       runEnd_ = p;
     }
     return (p - runStart_) % 2 == 0;

@@ -33,6 +33,8 @@ int TextFind(std::string_view text, std::string_view what, int startPos = 0,
 int TextFindLast(std::string_view text, std::string_view what,
                  std::optional<int> beforePos = std::nullopt,
                  bool ignoreCase = false);
+// Cuts clamp to the text: counts of 0 or less give the empty text, counts past
+// the end stop there; TextMid gives the empty text for a startPos outside it.
 std::string TextLeft(std::string_view text, int n);
 std::string TextRight(std::string_view text, int n);
 std::string TextMid(std::string_view text, int startPos, int n);
@@ -40,8 +42,11 @@ std::string TextTrim(std::string_view text);
 std::string TextRemoveSpaces(std::string_view text);
 std::string TextUpper(std::string_view text);
 std::string TextLower(std::string_view text);
+// Left to right, without overlaps; unchanged when `text` or `what` is empty.
 std::string TextReplace(std::string_view text, std::string_view what,
                         std::string_view with, bool caseSensitive);
+// The empty text gives no pieces, an empty separator one piece. A separator at
+// the start gives an empty first piece, one at the very end no empty last piece.
 TextList TextSplit(std::string_view text, std::string_view separator);
 ByteBlock TextToBytes(std::string_view text);
 // The bytes before the first zero byte.

@@ -1,6 +1,7 @@
 // Tests of the text model: positions, clamping, the two-byte rule and the routines.
 #include "text/text.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -94,6 +95,101 @@ TEST(TextFind, LongRunOfTwoByteCharacters) {
   EXPECT_EQ(TextFindLast("x" + run, "\xB0\xA1"), static_cast<int>(run.size()));
   EXPECT_EQ(TextReplace(run, "\xA1\xB0", "!", true), run);
   EXPECT_EQ(TextSplit(run, "\xA1\xB0"), TextList{run});
+}
+
+// Random texts checked against a plain walk over the characters from the first
+// byte: runs of high bytes of every length, broken by low bytes at every offset.
+class TwoByteModel {
+ public:
+  explicit TwoByteModel(const std::string& text) : text_(text), starts_(text.size() + 1) {
+    size_t i = 0;
+    while (i < text.size()) {
+      starts_[i] = true;
+      i += (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()) ? 2 : 1;
+    }
+  }
+
+  bool MatchesAt(size_t i, const std::string& what, bool ignoreCase) const {
+    if (!starts_[i] || i + what.size() > text_.size()) return false;
+    for (size_t k = 0; k < what.size(); ++k) {
+      char a = text_[i + k], b = what[k];
+      if (ignoreCase) {
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+      }
+      if (a != b) return false;
+    }
+    return true;
+  }
+
+  int Find(const std::string& what, int startPos, bool ignoreCase) const {
+    const int n = static_cast<int>(text_.size());
+    if (startPos < 1) startPos = 1;
+    if (startPos > n) return -1;
+    if (what.empty()) return 1;
+    for (int i = startPos - 1; i < n; ++i)
+      if (MatchesAt(i, what, ignoreCase)) return i + 1;
+    return -1;
+  }
+
+  int FindLast(const std::string& what, int beforePos, bool ignoreCase) const {
+    const int limit = std::min(beforePos - 1, static_cast<int>(text_.size()));
+    if (limit <= 0) return -1;
+    if (what.empty()) return 1;
+    for (int i = limit - static_cast<int>(what.size()); i >= 0; --i)
+      if (MatchesAt(i, what, ignoreCase)) return i + 1;
+    return -1;
+  }
+
+  std::string Replace(const std::string& what, const std::string& with, bool ignoreCase) const {
+    std::string out;
+    size_t i = 0;
+    while (i < text_.size()) {
+      if (MatchesAt(i, what, ignoreCase)) {
+        out += with;
+        i += what.size();
+      } else {
+        out += text_[i++];
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::string text_;
+  std::vector<bool> starts_;
+};
+
+TEST(TextFind, AgreesWithACharacterWalkOnRandomTexts) {
+  // Mostly high bytes, so that long runs of them are common.
+  const std::string alphabet = "aA!\xB0\xA1\xC4\xB0\xA1\xC4\xB0";
+  unsigned state = 12345;
+  auto next = [&state](unsigned n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  auto randomText = [&](unsigned maxLength) {
+    std::string t(next(maxLength + 1), ' ');
+    for (char& c : t) c = alphabet[next(static_cast<unsigned>(alphabet.size()))];
+    return t;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = randomText(40);
+    const std::string what = randomText(3);
+    if (what.empty()) continue;
+    const TwoByteModel model(text);
+    const int n = static_cast<int>(text.size());
+    for (bool ignoreCase : {false, true}) {
+      for (int pos = 0; pos <= n + 1; ++pos) {
+        ASSERT_EQ(TextFind(text, what, pos, ignoreCase), model.Find(what, pos, ignoreCase))
+            << "text=" << text << " what=" << what << " startPos=" << pos;
+        ASSERT_EQ(TextFindLast(text, what, pos, ignoreCase), model.FindLast(what, pos, ignoreCase))
+            << "text=" << text << " what=" << what << " beforePos=" << pos;
+      }
+      ASSERT_EQ(TextReplace(text, what, "#", !ignoreCase), model.Replace(what, "#", ignoreCase))
+          << "text=" << text << " what=" << what;
+    }
+  }
 }
 
 struct FindLastCase {
