@@ -30,8 +30,10 @@ vantrel_unpack_source(libjpeg-turbo jpeg_src)
 vantrel_unpack_source(libpng1.6 png_src)
 
 set(deps_prefix ${CMAKE_BINARY_DIR}/deps)
+# The sub-builds run in folders of their own: hand them an absolute path.
+get_filename_component(toolchain_file "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
 set(toolchain_args
-  -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+  -DCMAKE_TOOLCHAIN_FILE=${toolchain_file}
   -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_INSTALL_PREFIX=${deps_prefix}
   -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
