@@ -1,0 +1,397 @@
+#!/usr/bin/env python3
+"""Local HTTP/HTTPS test server: scripted replies, recorded requests, forward proxy.
+
+Tests start it themselves, on 127.0.0.1 with free ports, and stop it afterwards.
+
+Running
+  python3 tests/http_server.py --exec -- COMMAND [ARGS...]
+      Starts both listeners, runs COMMAND with the environment below added,
+      stops the server when COMMAND ends and exits with COMMAND's exit code.
+      This is how the Windows tests run under Wine: the environment reaches
+      the Windows process, so the test only reads getenv().
+        VANTREL_HTTP_PORT    port of the plain HTTP listener
+        VANTREL_HTTPS_PORT   port of the HTTPS listener (certificate for
+                             "localhost", signed by tests/certs/ca.der)
+  python3 tests/http_server.py --port-file FILE
+      Serves until SIGTERM or SIGINT; FILE gets the line "<http> <https>".
+  From Python:
+      with TestServer() as server:
+          server.set_reply("/x", raw=b"HTTP/1.1 200 OK\\r\\n...")
+          server.set_reply("/y", status=302, headers=[("Location", "/x")])
+          ... server.http_port, server.https_port, server.requests() ...
+
+Replies
+  A reply is scripted per request target: first the exact target, query
+  included ("/t.php?aid=1"), then the target without its query. An unscripted
+  target gets 404. Scripted replies stay until replaced or reset.
+  A raw reply is sent byte for byte. A built reply gets a status line, the
+  given header lines in their order, then "Content-Length" (unless given) and
+  "Connection: close"; its body is the given bytes, or `body_size` bytes of a
+  fixed pattern (bytes 0..255 repeating), which is how big bodies are served.
+  HEAD requests get the head only. The server closes every connection after
+  its reply; request bodies are read by their Content-Length.
+
+Recording
+  Every request except control requests is recorded: the raw head, up to and
+  including its empty line, and the body. Requests whose target is an
+  absolute URL ("GET http://host:port/p HTTP/1.1") came through the proxy
+  role: they are recorded as received, then forwarded to host:port in origin
+  form with "Connection: close", and the origin's reply is relayed back
+  unchanged. CONNECT host:port opens a tunnel (recorded, not forwarded).
+
+Control interface (HTTP, either listener; never recorded)
+  POST /_control/reply/<target>       body: raw reply bytes for <target>
+  POST /_control/reply-json/<target>  body: JSON {"status": 200, "reason": "OK",
+                                      "headers": [["Name", "value"], ...],
+                                      "body": "latin-1 text", "body_size": n}
+                                      (every key optional)
+  POST /_control/reset                forget replies and recorded requests
+  GET  /_control/count                number of recorded requests, decimal
+  GET  /_control/request/<n>          raw bytes (head, then body) of request n,
+                                      1-based; -1 is the last one
+  GET  /_control/requests             all recorded requests as JSON (texts are
+                                      latin-1 decoded)
+  GET  /_control/ca                   the test CA certificate, DER
+<target> is written without its leading "/": /_control/reply/a/b?c=1
+scripts the target "/a/b?c=1".
+"""
+
+import argparse
+import json
+import os
+import signal
+import socket
+import socketserver
+import ssl
+import subprocess
+import sys
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CERTS = os.path.join(HERE, "certs")
+MAX_HEAD = 1 << 20
+PATTERN = bytes(range(256))
+
+
+def pattern_body(size):
+    whole, rest = divmod(size, len(PATTERN))
+    return PATTERN * whole + PATTERN[:rest]
+
+
+def build_reply(status=200, reason=None, headers=(), body=b"", body_size=None):
+    if body_size is not None:
+        body = pattern_body(body_size)
+    elif isinstance(body, str):
+        body = body.encode("latin-1")
+    reason = reason if reason is not None else {200: "OK", 301: "Moved Permanently",
+                                                302: "Found", 404: "Not Found",
+                                                500: "Internal Server Error"}.get(status, "Status")
+    lines = ["HTTP/1.1 %d %s" % (status, reason)]
+    lines += ["%s: %s" % (name, value) for name, value in headers]
+    names = {name.lower() for name, _ in headers}
+    if "content-length" not in names:
+        lines.append("Content-Length: %d" % len(body))
+    if "connection" not in names:
+        lines.append("Connection: close")
+    return ("\r\n".join(lines) + "\r\n\r\n").encode("latin-1"), body
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.replies = {}
+        self.requests = []
+
+    def reset(self):
+        with self.lock:
+            self.replies.clear()
+            self.requests.clear()
+
+    def reply_for(self, target):
+        with self.lock:
+            reply = self.replies.get(target)
+            if reply is None:
+                reply = self.replies.get(target.split("?", 1)[0])
+        return reply
+
+
+def read_request(sock, buffered=b""):
+    """Reads one request head and its Content-Length body; None when the peer
+    closed before a complete head arrived."""
+    data = buffered
+    while b"\r\n\r\n" not in data:
+        if len(data) > MAX_HEAD:
+            return None
+        chunk = sock.recv(65536)
+        if not chunk:
+            return None
+        data += chunk
+    end = data.index(b"\r\n\r\n") + 4
+    head, body = data[:end], data[end:]
+    length = 0
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            try:
+                length = int(value.strip())
+            except ValueError:
+                length = 0
+    while len(body) < length:
+        chunk = sock.recv(min(65536, length - len(body)))
+        if not chunk:
+            break
+        body += chunk
+    request_line = head.split(b"\r\n", 1)[0].decode("latin-1")
+    parts = request_line.split(" ")
+    method = parts[0] if parts else ""
+    target = parts[1] if len(parts) > 1 else ""
+    return {"method": method, "target": target, "head": head, "body": body[:length]}
+
+
+def split_absolute(target):
+    """("host", port, "/path") of an absolute http URL target, else None."""
+    if not target.lower().startswith("http://"):
+        return None
+    rest = target[7:]
+    slash = rest.find("/")
+    authority, path = (rest, "/") if slash < 0 else (rest[:slash], rest[slash:])
+    host, _, port = authority.rpartition(":")
+    if not host or not port.isdigit():
+        host, port = authority, "80"
+    return host, int(port), path
+
+
+def pipe(source, sink):
+    try:
+        while True:
+            chunk = source.recv(65536)
+            if not chunk:
+                break
+            sink.sendall(chunk)
+    except OSError:
+        pass
+    finally:
+        for s, how in ((sink, socket.SHUT_WR), (source, socket.SHUT_RD)):
+            try:
+                s.shutdown(how)
+            except OSError:
+                pass
+
+
+class Handler(socketserver.BaseRequestHandler):
+    def handle(self):
+        sock = self.request
+        try:
+            if self.server.tls_context is not None:
+                sock = self.server.tls_context.wrap_socket(sock, server_side=True)
+            request = read_request(sock)
+            if request is None:
+                return
+            if request["target"].startswith("/_control/"):
+                self.control(sock, request)
+                return
+            request["listener"] = self.server.listener_name
+            with self.server.state.lock:
+                self.server.state.requests.append(request)
+            if request["method"] == "CONNECT":
+                self.tunnel(sock, request)
+            elif split_absolute(request["target"]):
+                self.forward(sock, request)
+            else:
+                self.answer(sock, request)
+        except (OSError, ssl.SSLError):
+            pass
+        finally:
+            try:
+                sock.close()
+            except OSError:
+                pass
+
+    def answer(self, sock, request):
+        reply = self.server.state.reply_for(request["target"])
+        if reply is None:
+            head, body = build_reply(404, body="no reply scripted for %s\n" % request["target"])
+        else:
+            head, body = reply
+        sock.sendall(head)
+        if request["method"] != "HEAD" and body:
+            sock.sendall(memoryview(body))
+
+    def forward(self, sock, request):
+        host, port, path = split_absolute(request["target"])
+        lines = request["head"].split(b"\r\n")
+        first = lines[0].split(b" ")
+        first[1] = path.encode("latin-1")
+        kept = [b" ".join(first)]
+        for line in lines[1:]:
+            name = line.partition(b":")[0].strip().lower()
+            if line and name not in (b"connection", b"proxy-connection"):
+                kept.append(line)
+        kept.append(b"Connection: close")
+        with socket.create_connection((host, port), timeout=30) as upstream:
+            upstream.sendall(b"\r\n".join(kept) + b"\r\n\r\n" + request["body"])
+            while True:
+                chunk = upstream.recv(65536)
+                if not chunk:
+                    break
+                sock.sendall(chunk)
+
+    def tunnel(self, sock, request):
+        host, _, port = request["target"].rpartition(":")
+        try:
+            upstream = socket.create_connection((host, int(port)), timeout=30)
+        except (OSError, ValueError):
+            sock.sendall(b"HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            return
+        with upstream:
+            upstream.settimeout(None)
+            sock.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+            back = threading.Thread(target=pipe, args=(upstream, sock), daemon=True)
+            back.start()
+            pipe(sock, upstream)
+            back.join()
+
+    def control(self, sock, request):
+        state = self.server.state
+        target = request["target"]
+        status, body, kind = 200, b"ok\n", "text/plain"
+        if target.startswith("/_control/reply/"):
+            key = "/" + target[len("/_control/reply/"):]
+            with state.lock:
+                state.replies[key] = (request["body"], b"")
+        elif target.startswith("/_control/reply-json/"):
+            key = "/" + target[len("/_control/reply-json/"):]
+            try:
+                fields = json.loads(request["body"] or b"{}")
+                fields["headers"] = [tuple(pair) for pair in fields.get("headers", [])]
+                reply = build_reply(**fields)
+            except (ValueError, TypeError) as error:
+                status, body, reply = 400, ("bad reply: %s\n" % error).encode(), None
+            if reply is not None:
+                with state.lock:
+                    state.replies[key] = reply
+        elif target == "/_control/reset":
+            state.reset()
+        elif target == "/_control/count":
+            with state.lock:
+                body = b"%d" % len(state.requests)
+        elif target.startswith("/_control/request/"):
+            index = int(target[len("/_control/request/"):])
+            with state.lock:
+                count = len(state.requests)
+                found = state.requests[index - 1 if index > 0 else index] \
+                    if (1 <= index <= count or -count <= index <= -1) else None
+            if found is None:
+                status, body = 404, b"no such request\n"
+            else:
+                body, kind = found["head"] + found["body"], "application/octet-stream"
+        elif target == "/_control/requests":
+            with state.lock:
+                listed = [{"listener": r["listener"], "method": r["method"],
+                           "target": r["target"], "head": r["head"].decode("latin-1"),
+                           "body": r["body"].decode("latin-1")} for r in state.requests]
+            body, kind = json.dumps(listed).encode(), "application/json"
+        elif target == "/_control/ca":
+            with open(os.path.join(CERTS, "ca.der"), "rb") as f:
+                body, kind = f.read(), "application/octet-stream"
+        else:
+            status, body = 404, b"unknown control request\n"
+        head, body = build_reply(status, headers=[("Content-Type", kind)], body=body)
+        sock.sendall(head + body)
+
+
+class Listener(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+    request_queue_size = 64
+
+    def __init__(self, state, name, tls_context=None):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.state = state
+        self.listener_name = name
+        self.tls_context = tls_context
+
+
+class TestServer:
+    """Both listeners over one state, served from background threads."""
+
+    def __init__(self):
+        self.state = State()
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(CERTS, "localhost.pem"),
+                                os.path.join(CERTS, "localhost.key"))
+        self.listeners = [Listener(self.state, "http"),
+                          Listener(self.state, "https", context)]
+        self.http_port = self.listeners[0].server_address[1]
+        self.https_port = self.listeners[1].server_address[1]
+        self.threads = []
+
+    def start(self):
+        for listener in self.listeners:
+            thread = threading.Thread(target=listener.serve_forever, daemon=True)
+            thread.start()
+            self.threads.append(thread)
+        return self
+
+    def stop(self):
+        for listener in self.listeners:
+            listener.shutdown()
+            listener.server_close()
+        for thread in self.threads:
+            thread.join()
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def set_reply(self, target, raw=None, **built):
+        reply = (raw, b"") if raw is not None else build_reply(**built)
+        with self.state.lock:
+            self.state.replies[target] = reply
+
+    def requests(self):
+        with self.state.lock:
+            return list(self.state.requests)
+
+    def reset(self):
+        self.state.reset()
+
+
+def main():
+    argv, command = sys.argv[1:], None
+    if "--exec" in argv:
+        at = argv.index("--exec")
+        argv, command = argv[:at], argv[at + 1:]
+        if command[:1] == ["--"]:
+            command = command[1:]
+    parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
+    parser.add_argument("--port-file")
+    parser.add_argument("--exec", metavar="COMMAND", help="run COMMAND with the server up")
+    args = parser.parse_args(argv)
+    if command is not None and not command:
+        parser.error("--exec needs a command")
+    with TestServer() as server:
+        if args.port_file:
+            with open(args.port_file + ".tmp", "w") as f:
+                f.write("%d %d\n" % (server.http_port, server.https_port))
+            os.replace(args.port_file + ".tmp", args.port_file)
+        if command is not None:
+            env = dict(os.environ, VANTREL_HTTP_PORT=str(server.http_port),
+                       VANTREL_HTTPS_PORT=str(server.https_port))
+            child = subprocess.Popen(command, env=env)
+            try:
+                return child.wait()
+            except KeyboardInterrupt:
+                child.terminate()
+                return child.wait()
+        stop = threading.Event()
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            signal.signal(sig, lambda *_: stop.set())
+        stop.wait()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
