@@ -8,6 +8,7 @@
 
 #include "platform/internet_handle.h"
 #include "web/cookies.h"
+#include "web/request_head.h"
 #include "web/url.h"
 
 namespace {
@@ -18,14 +19,6 @@ constexpr int kGet = 0;
 constexpr int kPost = 1;
 constexpr DWORD kReadChunk = 1024;
 constexpr DWORD kReplyHeadSize = 5000;
-
-std::string AgentText(const std::string& headers) {
-  if (TextFind(headers, "User-Agent:", 0, true) == -1) return DefaultUserAgent;
-  const std::string agent =
-      TextTrim(TextBetween(headers + "\r\n", "User-Agent:", "\r\n"));
-  // Spelt in another case, or blank: the value behind the block's first colon.
-  return agent.empty() ? ValueAfterColon(headers) : agent;
-}
 
 void AddDefaultHeaderLines(std::string& headers, std::string_view url,
                            int method) {
