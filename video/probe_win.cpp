@@ -1,0 +1,87 @@
+// The quality probe: writes and shell-opens cmd\site.bat, then polls cmd\site.ini.
+#include "video/probe.h"
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "text/text.h"
+#include "video/engine_command.h"
+
+namespace {
+
+std::string ReadProbeText(std::string_view runDir)
+{
+    return BytesToText(ReadWholeFile(ProbeOutputPath(runDir)));
+}
+
+bool Ended(const Handle& process)
+{
+    return process && WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0;
+}
+
+}  // namespace
+
+std::string ProbeFolderPath(std::string_view runDir)
+{
+    return std::string(runDir) + "\\cmd";
+}
+
+std::string ProbeBatchPath(std::string_view runDir)
+{
+    return std::string(runDir) + "\\cmd\\site.bat";
+}
+
+std::string ProbeOutputPath(std::string_view runDir)
+{
+    return std::string(runDir) + "\\cmd\\site.ini";
+}
+
+std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD timeoutMs)
+{
+    if (!FitsInBatchLine(link)) return {};
+    // The folder belongs to the installation; without it nothing can be run.
+    if (!FolderExists(ProbeFolderPath(runDir))) return {};
+
+    // A site.ini left by an interrupted run would pass for this run's answer.
+    // One that cannot be removed (still held by a hung engine) cannot be told
+    // from the new one, so the probe gives up rather than read it.
+    RemoveProbeFiles(runDir);
+    if (FileExists(ProbeOutputPath(runDir))) return {};
+
+    const std::string batch = ProbeBatchPath(runDir);
+    WriteWholeFile(batch, TextToBytes(ProbeBatchLine(runDir, link)));
+    for (const DWORD start = GetTickCount(); !FileExists(batch);) {
+        if (GetTickCount() - start >= kBatchFileWaitMs) return {};
+        if (!PumpingWait(kProbePollMs)) return {};
+    }
+    SetHiddenAttribute(batch);
+
+    Handle process;
+    // Not started at all: nothing will ever write site.ini.
+    if (!ShellOpenHidden(batch, &process)) return {};
+
+    // The read is refused while the engine's output is still open for
+    // writing, so text here means the engine has finished. Whether the batch
+    // had ended is taken before the read: a read after its end is final.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const bool ended = Ended(process);
+        if (!ReadProbeText(runDir).empty()) break;
+        if (ended) return {};
+        if (GetTickCount() - start >= timeoutMs) return {};
+        if (!PumpingWait(kProbePollMs, process.Get())) return {};
+    }
+    return ReadProbeText(runDir);
+}
+
+void ApplyQualities(std::string_view probeText, const std::array<HWND, 4>& radios)
+{
+    for (const Quality& quality : kQualities)
+        EnableWindow(radios[static_cast<size_t>(quality.radio - 1)],
+                     TextFind(probeText, quality.label) != -1);
+}
+
+void RemoveProbeFiles(std::string_view runDir)
+{
+    while (DeleteFileAt(ProbeBatchPath(runDir))) DeleteFileAt(ProbeBatchPath(runDir));
+    while (DeleteFileAt(ProbeOutputPath(runDir))) DeleteFileAt(ProbeOutputPath(runDir));
+}
