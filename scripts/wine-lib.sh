@@ -16,7 +16,7 @@ prefix_env() {
 # windows need under Xvfb (no window manager) and a CJK font for the captions.
 ensure_prefix() {
   local cp=$1 dir=$wine_root/cp$1
-  [ -f "$dir/.vantrel-ready" ] && return 0
+  if [ -f "$dir/.vantrel-ready" ]; then link_wine_fonts "$dir"; return 0; fi
   rm -rf "$dir"; mkdir -p "$dir"
   local e; e=$(prefix_env "$cp")
   env $e "$wine_bin/wine64" wineboot -i >/dev/null 2>&1
@@ -35,7 +35,18 @@ ensure_prefix() {
     env $e "$wine_bin/wine64" reg add "$key" /v "$name" /d "$data" /f >/dev/null 2>&1
   done
   env $e "$wine_bin/wineserver" -w
+  link_wine_fonts "$dir"
   touch "$dir/.vantrel-ready"
+}
+
+# Debian's Wine does not find the fonts it ships (caption buttons would show as
+# letters); links to them in the prefix's font folder are enough.
+link_wine_fonts() {
+  local fonts=$1/drive_c/windows/Fonts f
+  mkdir -p "$fonts"
+  for f in /usr/share/wine/fonts/*; do
+    [ -e "$fonts/$(basename "$f")" ] || ln -s "$f" "$fonts/"
+  done
 }
 
 # start_display: a private Xvfb unless a display is already set (or forced).

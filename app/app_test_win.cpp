@@ -1,0 +1,186 @@
+// Tests of the start-up: run directory, created handler, AppStart's loop and exit, and the real program.
+#include "app/app_start.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/globals.h"
+#include "platform/wide_text.h"
+#include "ui/main_window.h"
+
+namespace {
+
+std::wstring CurrentDirectory()
+{
+    wchar_t buffer[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, buffer);
+    return buffer;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST(RunDirectory, IsTheModulesFolderWithoutTrailingBackslash)
+{
+    struct Case {
+        const wchar_t* module;
+        const wchar_t* folder;
+    } cases[] = {
+        {L"C:\\Program Files\\Vantrel\\Vantrel.exe", L"C:\\Program Files\\Vantrel"},
+        {L"C:\\Vantrel.exe", L"C:"},
+        {L"D:\\下载\\Vantrel.exe", L"D:\\下载"},
+        {L"\\\\server\\share\\Vantrel.exe", L"\\\\server\\share"},
+        {L"Vantrel.exe", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunDirectoryFromModulePath(c.module), c.folder) << c.module;
+
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    EXPECT_EQ(RunDirectory() + L"\\app_test.exe", module);
+}
+
+TEST(RunDirectory, ADriveRootBecomesTheCurrentDirectoryAsItsRoot)
+{
+    const std::wstring before = CurrentDirectory();
+    ASSERT_TRUE(SetCurrentDirectoryW(L"C:\\windows"));
+    MakeRunDirectoryCurrent(L"C:");
+    EXPECT_EQ(CurrentDirectory(), L"C:\\");
+    MakeRunDirectoryCurrent(L"C:\\windows");
+    EXPECT_EQ(CurrentDirectory(), L"C:\\windows");
+    SetCurrentDirectoryW(before.c_str());
+}
+
+TEST(CreatedHandler, CompletesTheCaptionAndSetsBothFoldersWithoutCreatingThem)
+{
+    const std::wstring folder = RunDirectory() + L"\\File";
+    ASSERT_FALSE(Exists(folder)) << "the test needs a run directory without File";
+    const HWND main = CreateMainWindow(GetModuleHandleW(nullptr), OnMainWindowCreated);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(GetWideText(main), L"Vantrel v2.3");
+    EXPECT_EQ(GetWideText(Control(main, IDC_视频保存路径编辑框)), folder);
+    EXPECT_EQ(GetWideText(Control(main, IDC_封面保存路径编辑框)), folder);
+    EXPECT_EQ(GetBoxText(main, IDC_封面保存路径编辑框), AnsiFromWide(folder));
+    EXPECT_FALSE(Exists(folder));
+    DestroyWindow(main);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// Presses Esc in the link box of the window that AppStart opened.
+void CALLBACK PressEsc(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    const HWND main = FindWindowW(kMainWindowClass, nullptr);
+    if (!main || !IsWindowVisible(main)) return;  // not up yet: the timer comes again
+    KillTimer(nullptr, timer);
+    PostMessageW(Control(main, IDC_视频链接编辑框), WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+void CALLBACK GiveUp(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    ADD_FAILURE() << "Esc did not end the event loop";
+    if (const HWND main = FindWindowW(kMainWindowClass, nullptr)) DestroyWindow(main);
+}
+
+TEST(AppStart, RunsTheWindowUntilEscThenReturnsZeroAndReleasesGlobalsAtExit)
+{
+    SetCurrentDirectoryW(L"C:\\windows");
+    VideoId = "BV1xx411c7mD";
+    CoverReply = "{\"url\":\"http://i0.example/a.jpg\"}";
+    CoverUrl = "http://i0.example/a.jpg";
+    BrowseStartPath = "C:\\";
+
+    SetTimer(nullptr, 0, 20, PressEsc);
+    const UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, GiveUp);
+    EXPECT_EQ(AppStart(), 0);
+    KillTimer(nullptr, watchdog);
+
+    EXPECT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr);
+    EXPECT_EQ(CurrentDirectory(), RunDirectory());
+    // The globals live until the program ends; what the process end runs releases them.
+    EXPECT_EQ(VideoId, "BV1xx411c7mD");
+    RunExitRoutines();
+    EXPECT_TRUE(VideoId.empty());
+    EXPECT_TRUE(CoverReply.empty());
+    EXPECT_TRUE(CoverUrl.empty());
+    EXPECT_TRUE(BrowseStartPath.empty());
+}
+
+// ---- The real program, in a child process ----
+
+struct FoundWindow {
+    DWORD process;
+    HWND window;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND window, LPARAM param)
+{
+    auto* found = reinterpret_cast<FoundWindow*>(param);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (process != found->process || std::wstring(name) != kMainWindowClass) return TRUE;
+    found->window = window;
+    return FALSE;
+}
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t buffer[512] = {};
+    SendMessageW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));  // across processes
+    return buffer;
+}
+
+// The copied program and its process, gone again however the test ends.
+struct ChildProgram {
+    std::wstring file;
+    PROCESS_INFORMATION pi{};
+    ~ChildProgram()
+    {
+        if (pi.hProcess) {
+            if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+            WaitForSingleObject(pi.hProcess, 5000);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        }
+        if (!file.empty()) DeleteFileW(file.c_str());
+    }
+};
+
+TEST(Program, AtADriveRootDefaultsToCFileAndEndsWithEsc)
+{
+    const std::wstring built = RunDirectory() + L"\\Vantrel.exe";
+    ASSERT_FALSE(Exists(L"C:\\File"));
+    ChildProgram child;
+    const std::wstring copy = L"C:\\vantrel-root-test-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+    ASSERT_TRUE(CopyFileW(built.c_str(), copy.c_str(), FALSE)) << "needs the program built beside the test";
+    child.file = copy;
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring commandLine = L"\"" + copy + L"\"";
+    ASSERT_TRUE(CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               L"C:\\windows", &si, &child.pi));
+    WaitForInputIdle(child.pi.hProcess, 10000);
+    FoundWindow found{child.pi.dwProcessId, nullptr};
+    for (int i = 0; i < 200 && !found.window; ++i) {
+        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&found));
+        if (!found.window) Sleep(50);
+    }
+    ASSERT_NE(found.window, nullptr);
+
+    EXPECT_EQ(TextOf(found.window), L"Vantrel v2.3");
+    const HWND group = GetDlgItem(found.window, IDC_分组框);
+    EXPECT_EQ(TextOf(GetDlgItem(group, IDC_视频保存路径编辑框)), L"C:\\File");
+    EXPECT_EQ(TextOf(GetDlgItem(group, IDC_封面保存路径编辑框)), L"C:\\File");
+    EXPECT_FALSE(Exists(L"C:\\File"));
+
+    PostMessageW(GetDlgItem(group, IDC_解析按钮), WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_EQ(WaitForSingleObject(child.pi.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(child.pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+}
+
+}  // namespace
