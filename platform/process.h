@@ -31,6 +31,14 @@ bool StartProcess(std::string_view commandLine);
 // interpreter running it); it stays empty otherwise.
 bool ShellOpenHidden(std::string_view file, Handle* process = nullptr);
 
+// Sees each message that a nested wait (PumpingWait) takes out of the queue
+// before it is dispatched, as a window's own event loop would: the main
+// window's Esc and Tab keep working while a command waits. Returns true when
+// it has handled the message, which is then not dispatched. One filter for
+// the thread; null removes it.
+using WaitingMessageFilter = bool (*)(MSG& message);
+void SetWaitingMessageFilter(WaitingMessageFilter filter);
+
 // Lets more than `milliseconds` pass by the tick count while dispatching
 // every window message of this thread as it arrives, sleeping meanwhile.
 // Returns early, with true, once `wakeOn` (when given) is signalled. Returns

@@ -9,15 +9,21 @@ namespace {
 
 constexpr DWORD kInputIdleMs = 1000;
 
+// The program has one GUI thread, so one filter serves.
+WaitingMessageFilter waitingMessageFilter = nullptr;
+
 // Every message a nested wait takes out of the queue goes through here, so a
 // window-wide rule (a key the main window must see first) has one place to go.
 void DispatchWaitingMessage(MSG& message)
 {
+    if (waitingMessageFilter && waitingMessageFilter(message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }
 
 }  // namespace
+
+void SetWaitingMessageFilter(WaitingMessageFilter filter) { waitingMessageFilter = filter; }
 
 bool StartProcess(std::string_view commandLine)
 {

@@ -14,6 +14,11 @@ Running
                              "localhost", signed by tests/certs/ca.der)
   python3 tests/http_server.py --port-file FILE
       Serves until SIGTERM or SIGINT; FILE gets the line "<http> <https>".
+  --http-port N (before --exec)
+      The plain HTTP listener takes port N instead of a free one, for a
+      program that has its server's address built in (the end-to-end tests'
+      build of the program). When N is taken the server says so and exits
+      with status 3 without running COMMAND.
   From Python:
       with TestServer() as server:
           server.set_reply("/x", raw=b"HTTP/1.1 200 OK\\r\\n...")
@@ -305,8 +310,8 @@ class Listener(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
     request_queue_size = 64
 
-    def __init__(self, state, name, tls_context=None):
-        super().__init__(("127.0.0.1", 0), Handler)
+    def __init__(self, state, name, tls_context=None, port=0):
+        super().__init__(("127.0.0.1", port), Handler)
         self.state = state
         self.listener_name = name
         self.tls_context = tls_context
@@ -315,13 +320,17 @@ class Listener(socketserver.ThreadingTCPServer):
 class TestServer:
     """Both listeners over one state, served from background threads."""
 
-    def __init__(self):
+    def __init__(self, http_port=0):
         self.state = State()
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(CERTS, "localhost.pem"),
                                 os.path.join(CERTS, "localhost.key"))
-        self.listeners = [Listener(self.state, "http"),
-                          Listener(self.state, "https", context)]
+        self.listeners = [Listener(self.state, "http", port=http_port)]
+        try:
+            self.listeners.append(Listener(self.state, "https", context))
+        except OSError:
+            self.listeners[0].server_close()
+            raise
         self.http_port = self.listeners[0].server_address[1]
         self.https_port = self.listeners[1].server_address[1]
         self.threads = []
@@ -368,11 +377,23 @@ def main():
             command = command[1:]
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("--port-file")
+    parser.add_argument("--http-port", type=int, default=0,
+                        help="listen for plain HTTP on this port of 127.0.0.1")
     parser.add_argument("--exec", metavar="COMMAND", help="run COMMAND with the server up")
     args = parser.parse_args(argv)
     if command is not None and not command:
         parser.error("--exec needs a command")
-    with TestServer() as server:
+    try:
+        server = TestServer(args.http_port)
+    except OSError as error:
+        if not args.http_port:
+            raise
+        sys.stderr.write("http_server.py: cannot listen on 127.0.0.1:%d (%s).\n"
+                         "The port is taken, by another program or by a test run still going; "
+                         "the end-to-end tests take theirs from the CMake cache variable "
+                         "VANTREL_E2E_COVER_PORT.\n" % (args.http_port, error.strerror or error))
+        return 3
+    with server:
         if args.port_file:
             with open(args.port_file + ".tmp", "w") as f:
                 f.write("%d %d\n" % (server.http_port, server.https_port))

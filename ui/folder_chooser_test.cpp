@@ -26,50 +26,52 @@ struct BrowserSeen {
   HWND owner = nullptr;
 };
 
-// Answers the next folder browser of this thread. The browser runs its own
-// modal loop, which fires the thread timer; `answer` then acts on it.
+// Answers the next folder browser of this thread, as soon as its dialog has
+// been initialised (so after the start-folder callback has run). Wine's
+// browser goes on filling its tree afterwards and may then move the
+// selection by itself, so the answer must not wait for a later timer tick:
+// it is posted at once and is the first thing the dialog's loop handles.
 class BrowserWatch {
  public:
   explicit BrowserWatch(std::function<void(HWND)> answer) {
     current_ = this;
     answer_ = std::move(answer);
-    timer_ = SetTimer(nullptr, 0, 20, Tick);
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, AfterMessage, nullptr, GetCurrentThreadId());
   }
   ~BrowserWatch() {
-    KillTimer(nullptr, timer_);
+    UnhookWindowsHookEx(hook_);
     current_ = nullptr;
   }
   BrowserSeen seen;
 
  private:
-  static BOOL CALLBACK FindBrowser(HWND window, LPARAM found) {
+  static bool IsBrowser(HWND window) {
     wchar_t className[16] = {};
     GetClassNameW(window, className, 16);
-    if (wcscmp(className, L"#32770") == 0 && IsWindowVisible(window) && GetDlgItem(window, kBrowserTitleId)) {
-      *reinterpret_cast<HWND*>(found) = window;
-      return FALSE;
-    }
-    return TRUE;
+    return wcscmp(className, L"#32770") == 0 && GetDlgItem(window, kBrowserTitleId);
   }
-  static VOID CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     BrowserWatch* self = current_;
-    if (!self || self->seen.found) return;
-    HWND browser = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindBrowser, reinterpret_cast<LPARAM>(&browser));
-    if (!browser) return;
-    BrowserSeen& seen = self->seen;
-    seen.found = true;
-    seen.title = GetWideText(GetDlgItem(browser, kBrowserTitleId));
-    seen.resizable = (GetWindowLongW(browser, GWL_STYLE) & WS_THICKFRAME) != 0;
-    HWND edit = GetDlgItem(browser, kBrowserEditId);
-    seen.editVisible = edit && IsWindowVisible(edit);
-    seen.owner = GetWindow(browser, GW_OWNER);
-    self->answer_(browser);
+    if (code == HC_ACTION && self && !self->seen.found && call->message == WM_INITDIALOG &&
+        IsBrowser(call->hwnd)) {
+      HWND browser = call->hwnd;
+      BrowserSeen& seen = self->seen;
+      seen.found = true;
+      seen.title = GetWideText(GetDlgItem(browser, kBrowserTitleId));
+      seen.resizable = (GetWindowLongW(browser, GWL_STYLE) & WS_THICKFRAME) != 0;
+      // Not shown yet: its own style says whether it will be.
+      HWND edit = GetDlgItem(browser, kBrowserEditId);
+      seen.editVisible = edit && (GetWindowLongW(edit, GWL_STYLE) & WS_VISIBLE) != 0;
+      seen.owner = GetWindow(browser, GW_OWNER);
+      self->answer_(browser);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
   static inline BrowserWatch* current_ = nullptr;
   std::function<void(HWND)> answer_;
-  UINT_PTR timer_ = 0;
+  HHOOK hook_ = nullptr;
 };
 
 void Press(HWND browser, int button) { PostMessageW(browser, WM_COMMAND, button, 0); }
@@ -174,6 +176,50 @@ TEST(PathFromBrowseBuffer, CutsAtFirstZeroAndTrimsOnlyBlanks) {
       {"C:\\\xB0\xA1\0"s, "C:\\\xB0\xA1"},
   };
   for (const Case& c : cases) EXPECT_EQ(PathFromBrowseBuffer(c.buffer), c.path) << c.buffer;
+}
+
+// What the callback sends the browser, recorded by a stand-in window: the
+// live tests below show the same through the real browser, whose own tree
+// filling under Wine can move the selection again on a loaded machine.
+struct SelectionSent {
+  int count = 0;
+  WPARAM isPath = 0;
+  std::wstring path;
+};
+SelectionSent g_selectionSent;
+
+LRESULT CALLBACK RecordSelection(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == BFFM_SETSELECTIONW) {
+    ++g_selectionSent.count;
+    g_selectionSent.isPath = wParam;
+    g_selectionSent.path = reinterpret_cast<const wchar_t*>(lParam);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(BrowseCallback, SelectsTheStartFolderOnceTheBrowserIsReady) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = RecordSelection;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"VantrelSelectionRecorder";
+  RegisterClassW(&windowClass);
+  HWND recorder = CreateWindowW(L"VantrelSelectionRecorder", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                windowClass.hInstance, nullptr);
+  ASSERT_NE(recorder, nullptr);
+
+  BrowseStartPath = "C:\\视频";  // GBK bytes: the literal is compiled as GBK
+  BrowseCallback(recorder, BFFM_SELCHANGED, 0, 0);
+  EXPECT_EQ(g_selectionSent.count, 0) << "only the initialised message selects";
+  BrowseCallback(recorder, BFFM_INITIALIZED, 0, 0);
+  EXPECT_EQ(g_selectionSent.count, 1);
+  EXPECT_EQ(g_selectionSent.isPath, TRUE);
+  EXPECT_EQ(g_selectionSent.path, WideFromAnsi(BrowseStartPath));
+
+  BrowseStartPath.clear();
+  BrowseCallback(recorder, BFFM_INITIALIZED, 0, 0);
+  EXPECT_EQ(g_selectionSent.count, 1) << "no start folder, no selection";
+  DestroyWindow(recorder);
 }
 
 TEST_F(FolderChooserTest, DefaultsShowTheDefaultTitleWithEditFieldAndNewStyle) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "commands/commands.h"
+#include "platform/process.h"
 #include "platform/wide_text.h"
 #include "ui/folder_chooser.h"
 #include "ui/link_box.h"
@@ -336,6 +338,15 @@ bool OnCreate(HWND main, MainWindow& state)
 void OnCommand(HWND main, int id, int code, HWND control)
 {
     switch (id) {
+    case IDC_解析按钮:
+        if (code == BN_CLICKED) OnParse(main);
+        break;
+    case IDC_保存封面按钮:
+        if (code == BN_CLICKED) OnSaveCover(main);
+        break;
+    case IDC_下载视频按钮:
+        if (code == BN_CLICKED) OnDownload(main);
+        break;
     case IDC_视频链接编辑框:
         if (code == EN_SETFOCUS) OnLinkBoxGotFocus(control);
         else if (code == EN_KILLFOCUS) OnLinkBoxLostFocus(control);
@@ -423,6 +434,16 @@ LRESULT CALLBACK MainWindowProc(HWND main, UINT message, WPARAM wParam, LPARAM l
     return DefWindowProcW(main, message, wParam, lParam);
 }
 
+// The probe's waits dispatch this thread's messages while a command runs;
+// the window's keys (Esc, Tab) work there as in the event loop.
+bool FilterWaitingMessage(MSG& msg)
+{
+    const HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    wchar_t name[32] = {};
+    if (!top || !GetClassNameW(top, name, 32) || wcscmp(name, kMainWindowClass) != 0) return false;
+    return PreTranslateMainWindowMessage(top, msg);
+}
+
 ATOM MainWindowClass(HINSTANCE instance)
 {
     static const ATOM atom = [instance] {
@@ -453,6 +474,7 @@ int CentredOrigin(int screen, int size) { return (screen - size) / 2; }
 HWND CreateMainWindow(HINSTANCE instance, void (*onCreated)(HWND main))
 {
     if (!MainWindowClass(instance)) return nullptr;
+    SetWaitingMessageFilter(FilterWaitingMessage);
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     const HWND main = CreateWindowExW(
         0, kMainWindowClass, WideFromProgramText("Vantrel ").c_str(), style,

@@ -2,91 +2,24 @@
 //
 // Run through the server, which passes its port in the environment:
 //   python3 tests/http_server.py --exec -- wine64 cover_lookup_test.exe
-// The server is scripted and read back over plain Winsock, as in
-// web/fetch_page_test.cpp, so control traffic never touches WinInet.
+// The server is scripted and read back over plain Winsock
+// (tests/support/test_server_client.h), so control traffic never touches WinInet.
 #include "video/cover_lookup.h"
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "tests/support/test_server_client.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-class Socket {
-public:
-    Socket() : s_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {}
-    ~Socket()
-    {
-        if (s_ != INVALID_SOCKET) closesocket(s_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    SOCKET get() const { return s_; }
-
-private:
-    SOCKET s_;
-};
-
-sockaddr_in Loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-struct RawReply {
-    int status = 0;
-    std::string body;
-};
-
-// One HTTP/1.0 exchange with the server's control interface.
-RawReply RawExchange(int port, const std::string& method, const std::string& target, const std::string& body = {})
-{
-    Socket s;
-    sockaddr_in address = Loopback(port);
-    if (connect(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return {};
-    const std::string request = method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
-    for (size_t sent = 0; sent < request.size();) {
-        const int n = send(s.get(), request.data() + sent, static_cast<int>(request.size() - sent), 0);
-        if (n <= 0) return {};
-        sent += static_cast<size_t>(n);
-    }
-    std::string reply;
-    char buffer[65536];
-    for (int n; (n = recv(s.get(), buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
-    const size_t end = reply.find("\r\n\r\n");
-    if (end == std::string::npos || reply.size() < 12) return {};
-    return {std::atoi(reply.c_str() + 9), reply.substr(end + 4)};
-}
-
-// A port on which nothing listens: bound once to learn a free one, then let go.
-int ClosedPort()
-{
-    Socket s;
-    sockaddr_in address = Loopback(0);
-    bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int size = sizeof address;
-    getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &size);
-    return ntohs(address.sin_port);
-}
-
-std::string Reply(const std::string& statusLine, const std::string& body, const std::string& headerLines = {})
-{
-    return statusLine + "\r\n" + headerLines + "Content-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
-}
-
-std::string Ok(const std::string& body) { return Reply("HTTP/1.1 200 OK", body); }
+using namespace test_server;
 
 std::string AsText(const ByteBlock& block) { return std::string(block.begin(), block.end()); }
 
@@ -101,23 +34,22 @@ protected:
 
     void SetUp() override
     {
-        const char* port = std::getenv("VANTREL_HTTP_PORT");
-        port_ = port ? std::atoi(port) : 0;
+        port_ = PortFromEnvironment("VANTREL_HTTP_PORT");
         ASSERT_NE(port_, 0) << "run through: python3 tests/http_server.py --exec -- ...";
-        ASSERT_EQ(RawExchange(port_, "POST", "/_control/reset").status, 200);
+        ASSERT_TRUE(ResetServer(port_));
     }
 
     std::string Service() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
     void Script(const std::string& target, const std::string& rawReply) const
     {
-        ASSERT_EQ(RawExchange(port_, "POST", "/_control/reply" + target, rawReply).status, 200);
+        ASSERT_TRUE(ScriptReply(port_, target, rawReply));
     }
 
     // The last request as the server received it: head, then body.
-    std::string LastRequest() const { return RawExchange(port_, "GET", "/_control/request/-1").body; }
+    std::string LastRequest() const { return test_server::LastRequest(port_); }
 
-    int RequestCount() const { return std::atoi(RawExchange(port_, "GET", "/_control/count").body.c_str()); }
+    int RequestCount() const { return test_server::RequestCount(port_); }
 
     int port_ = 0;
 };
@@ -199,7 +131,7 @@ TEST_F(CoverLookupTest, PictureComesByteExactWhateverItsFraming)
     EXPECT_EQ(AsText(FetchCoverPicture(Service() + "/archive/unframed.jpg")), "\xFF\xD8\0\xFF\xD9"s);
 
     // A redirect is followed to the picture.
-    Script("/moved.jpg", Reply("HTTP/1.1 302 Found", "", "Location: /archive/plain.jpg\r\n"));
+    Script("/moved.jpg", Reply("HTTP/1.1 302 Found", "", "Location: /archive/plain.jpg"));
     EXPECT_EQ(AsText(FetchCoverPicture(Service() + "/moved.jpg")), picture);
 }
 
@@ -207,7 +139,7 @@ TEST_F(CoverLookupTest, PictureFetchIsAPlainGetFromTheServerEveryTime)
 {
     // Told it may keep the picture for an hour.
     const std::string cacheable =
-        "Cache-Control: public, max-age=3600\r\nLast-Modified: Mon, 01 Jan 2024 00:00:00 GMT\r\n";
+        "Cache-Control: public, max-age=3600\r\nLast-Modified: Mon, 01 Jan 2024 00:00:00 GMT";
     Script("/archive/a.jpg", Reply("HTTP/1.1 200 OK", "first", cacheable));
     EXPECT_EQ(AsText(FetchCoverPicture(Service() + "/archive/a.jpg")), "first");
     const std::string request = LastRequest();

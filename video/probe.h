@@ -20,6 +20,9 @@ inline constexpr DWORD kBatchFileWaitMs = 1000;
 // running after a minute, well beyond a real one asking the video site
 // for its formats over a slow line, which must not be mistaken for failure.
 inline constexpr DWORD kProbeTimeoutMs = 60000;
+// RemoveProbeFiles' delete-until-fail loop ends at the first failure; this
+// bounds it where a deletion keeps succeeding on a file another process holds.
+inline constexpr int kDeleteRounds = 4;
 
 // cmd\site.bat and cmd\site.ini under the run directory.
 std::string ProbeFolderPath(std::string_view runDir);

@@ -80,8 +80,17 @@ void ApplyQualities(std::string_view probeText, const std::array<HWND, 4>& radio
                      TextFind(probeText, quality.label) != -1);
 }
 
+// Delete until a deletion fails. Windows refuses the second deletion of a name
+// it has just removed, which ends the loop at once; Wine reports success again
+// and again while another process holds the file open with delete sharing (the
+// command interpreter's redirection into site.ini), so the rounds are bounded.
+static void DeleteUntilItFails(const std::string& path)
+{
+    for (int round = 0; round < kDeleteRounds && DeleteFileAt(path); ++round) DeleteFileAt(path);
+}
+
 void RemoveProbeFiles(std::string_view runDir)
 {
-    while (DeleteFileAt(ProbeBatchPath(runDir))) DeleteFileAt(ProbeBatchPath(runDir));
-    while (DeleteFileAt(ProbeOutputPath(runDir))) DeleteFileAt(ProbeOutputPath(runDir));
+    DeleteUntilItFails(ProbeBatchPath(runDir));
+    DeleteUntilItFails(ProbeOutputPath(runDir));
 }

@@ -2,98 +2,24 @@
 //
 // Run through the server, which passes its ports in the environment:
 //   python3 tests/http_server.py --exec -- wine64 fetch_page_test.exe
-// The server is scripted and read back over plain Winsock, so control traffic
-// never touches WinInet's cookie store, cache or connection pool.
+// The server is scripted and read back over plain Winsock
+// (tests/support/test_server_client.h), so control traffic never touches
+// WinInet's cookie store, cache or connection pool.
 #include "web/fetch_page.h"
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
 #include <windows.h>
 #include <wincrypt.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
+
+#include "tests/support/test_server_client.h"
 
 namespace {
 
-class Socket {
- public:
-  Socket() : s_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {}
-  ~Socket() {
-    if (s_ != INVALID_SOCKET) closesocket(s_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  SOCKET get() const { return s_; }
-
- private:
-  SOCKET s_;
-};
-
-sockaddr_in Loopback(int port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<u_short>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return address;
-}
-
-struct RawReply {
-  int status = 0;
-  std::string body;
-};
-
-// One HTTP/1.0 exchange; the server closes the connection after its reply.
-RawReply RawExchange(int port, const std::string& method,
-                     const std::string& target, const std::string& body = {}) {
-  Socket s;
-  sockaddr_in address = Loopback(port);
-  if (connect(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-    return {};
-  const std::string request = method + " " + target +
-                              " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + body;
-  for (size_t sent = 0; sent < request.size();) {
-    const int n = send(s.get(), request.data() + sent,
-                       static_cast<int>(request.size() - sent), 0);
-    if (n <= 0) return {};
-    sent += static_cast<size_t>(n);
-  }
-  std::string reply;
-  char buffer[65536];
-  for (int n; (n = recv(s.get(), buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
-  const size_t end = reply.find("\r\n\r\n");
-  if (end == std::string::npos || reply.size() < 12) return {};
-  return {std::atoi(reply.c_str() + 9), reply.substr(end + 4)};
-}
-
-int PortFromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::atoi(value) : 0;
-}
-
-// A port on which nothing listens: bound once to learn a free one, then let go.
-int ClosedPort() {
-  Socket s;
-  sockaddr_in address = Loopback(0);
-  bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-  int size = sizeof address;
-  getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &size);
-  return ntohs(address.sin_port);
-}
-
-std::string Reply(const std::string& statusLine, const std::string& headerLines,
-                  const std::string& body) {
-  return statusLine + "\r\n" + headerLines + (headerLines.empty() ? "" : "\r\n") +
-         "Content-Length: " + std::to_string(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
-
-std::string Ok(const std::string& body, const std::string& headerLines = {}) {
-  return Reply("HTTP/1.1 200 OK", headerLines, body);
-}
+using namespace test_server;
 
 std::string AsText(const ByteBlock& block) {
   return std::string(block.begin(), block.end());
@@ -135,7 +61,7 @@ class FetchPageTest : public ::testing::Test {
     port_ = PortFromEnvironment("VANTREL_HTTP_PORT");
     httpsPort_ = PortFromEnvironment("VANTREL_HTTPS_PORT");
     ASSERT_NE(port_, 0) << "run through: python3 tests/http_server.py --exec -- ...";
-    ASSERT_EQ(RawExchange(port_, "POST", "/_control/reset").status, 200);
+    ASSERT_TRUE(ResetServer(port_));
   }
 
   std::string Url(const std::string& path) const {
@@ -143,23 +69,21 @@ class FetchPageTest : public ::testing::Test {
   }
 
   void Script(const std::string& path, const std::string& rawReply) const {
-    ASSERT_EQ(RawExchange(port_, "POST", "/_control/reply" + path, rawReply).status, 200);
+    ASSERT_TRUE(ScriptReply(port_, path, rawReply));
   }
 
-  int RequestCount() const {
-    return std::atoi(RawExchange(port_, "GET", "/_control/count").body.c_str());
-  }
+  int RequestCount() const { return test_server::RequestCount(port_); }
 
   // Request n (1-based; -1 is the last one) as the server received it.
   Recorded Request(int n = -1) const {
-    const RawReply raw = RawExchange(port_, "GET", "/_control/request/" + std::to_string(n));
+    const std::string raw = RecordedRequest(port_, n);
     Recorded r;
-    const size_t lineEnd = raw.body.find("\r\n");
-    const size_t headEnd = raw.body.find("\r\n\r\n");
-    if (raw.status != 200 || headEnd == std::string::npos) return r;
-    r.requestLine = raw.body.substr(0, lineEnd);
-    r.head = raw.body.substr(lineEnd + 2, headEnd + 2 - (lineEnd + 2));
-    r.body = raw.body.substr(headEnd + 4);
+    const size_t lineEnd = raw.find("\r\n");
+    const size_t headEnd = raw.find("\r\n\r\n");
+    if (headEnd == std::string::npos) return r;
+    r.requestLine = raw.substr(0, lineEnd);
+    r.head = raw.substr(lineEnd + 2, headEnd + 2 - (lineEnd + 2));
+    r.body = raw.substr(headEnd + 4);
     return r;
   }
 
@@ -438,7 +362,7 @@ TEST_F(FetchPageTest, MergesRepliesCookiesIntoTheJar) {
 }
 
 TEST_F(FetchPageTest, RedirectsAreFollowedUnlessForbidden) {
-  Script("/from", Reply("HTTP/1.1 302 Found", "Location: /to", "moved"));
+  Script("/from", Reply("HTTP/1.1 302 Found", "moved", "Location: /to"));
   Script("/to", Ok("arrived"));
   std::string replyHeaders;
   EXPECT_EQ(AsText(FetchPage(Url("/from"), 0, {}, nullptr, nullptr, nullptr, &replyHeaders)),
@@ -528,7 +452,7 @@ TEST_F(FetchPageTest, ReplyHeadMustFitInFiveThousandBytes) {
 }
 
 TEST_F(FetchPageTest, ErrorStatusStillGivesItsBody) {
-  Script("/broken", Reply("HTTP/1.1 500 Internal Server Error", "", "it broke"));
+  Script("/broken", Reply("HTTP/1.1 500 Internal Server Error", "it broke"));
   std::string replyHeaders;
   EXPECT_EQ(AsText(FetchPage(Url("/broken"), 0, {}, nullptr, nullptr, nullptr, &replyHeaders)),
             "it broke");
