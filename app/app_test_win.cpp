@@ -1,6 +1,8 @@
 // Tests of the start-up: run directory, created handler, AppStart's loop and exit, and the real program.
 #include "app/app_start.h"
 
+#include "tests/support/own_window.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,7 +71,7 @@ TEST(CreatedHandler, CompletesTheCaptionAndSetsBothFoldersWithoutCreatingThem)
 // Presses Esc in the link box of the window that AppStart opened.
 void CALLBACK PressEsc(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    const HWND main = FindWindowW(kMainWindowClass, nullptr);
+    const HWND main = FindOwnWindow(kMainWindowClass);
     if (!main || !IsWindowVisible(main)) return;  // not up yet: the timer comes again
     KillTimer(nullptr, timer);
     PostMessageW(Control(main, IDC_视频链接编辑框), WM_KEYDOWN, VK_ESCAPE, 0);
@@ -79,7 +81,7 @@ void CALLBACK GiveUp(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
     ADD_FAILURE() << "Esc did not end the event loop";
-    if (const HWND main = FindWindowW(kMainWindowClass, nullptr)) DestroyWindow(main);
+    if (const HWND main = FindOwnWindow(kMainWindowClass)) DestroyWindow(main);
 }
 
 TEST(AppStart, RunsTheWindowUntilEscThenReturnsZeroAndReleasesGlobalsAtExit)
@@ -95,7 +97,7 @@ TEST(AppStart, RunsTheWindowUntilEscThenReturnsZeroAndReleasesGlobalsAtExit)
     EXPECT_EQ(AppStart(), 0);
     KillTimer(nullptr, watchdog);
 
-    EXPECT_EQ(FindWindowW(kMainWindowClass, nullptr), nullptr);
+    EXPECT_EQ(FindOwnWindow(kMainWindowClass), nullptr);
     EXPECT_EQ(CurrentDirectory(), RunDirectory());
     // The globals live until the program ends; what the process end runs releases them.
     EXPECT_EQ(VideoId, "BV1xx411c7mD");

@@ -1,6 +1,8 @@
 // In-process tests of the download-started window, driven from a thread timer while it is open.
 #include "ui/download_started_window.h"
 
+#include "tests/support/own_window.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,7 +35,7 @@ class WindowWatch {
   static VOID CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     WindowWatch* self = current_;
     if (!self) return;
-    HWND window = FindWindowW(kDownloadStartedClass, nullptr);
+    HWND window = FindOwnWindow(kDownloadStartedClass);
     if (!window || !IsWindowVisible(window)) return;
     if (!self->ran) {
       self->ran = true;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -186,25 +187,17 @@ LRESULT CALLBACK TransparentLabelProc(HWND label, UINT message, WPARAM wParam, L
     return DefSubclassProc(label, message, wParam, lParam);
 }
 
-bool IsPictureBox(HWND window)
+// A transparent label lies above the pictures of its parent that it overlaps,
+// and below everything else.
+bool LiesOverPicture(const ControlLayout& label)
 {
-    wchar_t name[32] = {};
-    GetClassNameW(window, name, 32);
-    return wcscmp(name, L"VantrelPictureBox") == 0;
-}
-
-// Above the pictures it overlaps, below everything else.
-void StackTransparentLabel(HWND label)
-{
-    RECT mine;
-    GetWindowRect(label, &mine);
-    bool overPicture = false;
-    for (HWND sibling = GetWindow(GetParent(label), GW_CHILD); sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
-        RECT r, overlap;
-        GetWindowRect(sibling, &r);
-        if (sibling != label && IsPictureBox(sibling) && IntersectRect(&overlap, &r, &mine)) overPicture = true;
+    const RECT mine{label.x, label.y, label.x + label.width, label.y + label.height};
+    for (const ControlLayout& c : kLayout) {
+        const RECT r{c.x, c.y, c.x + c.width, c.y + c.height};
+        RECT overlap;
+        if (c.kind == Kind::Picture && c.parent == label.parent && IntersectRect(&overlap, &r, &mine)) return true;
     }
-    SetWindowPos(label, overPicture ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return false;
 }
 
 // ---- Group boxes ----
@@ -292,6 +285,27 @@ HWND CreateControl(HWND main, MainWindow& state, const ControlLayout& c)
     return control;
 }
 
+bool CreateControlOf(HWND main, MainWindow& state, const ControlLayout& c)
+{
+    const HWND control = CreateControl(main, state, c);
+    if (!control) return false;
+    state.controls[c.id - IDC_FIRST_CONTROL] = control;
+    if (c.kind == Kind::Picture) SetPicture(control, PictureResource(c.picture));
+    return true;
+}
+
+// The later in the table, the higher.
+bool CreateLabelsOverPictures(HWND main, MainWindow& state, int parent)
+{
+    for (size_t i = std::size(kLayout); i-- > 0;) {
+        const ControlLayout& c = kLayout[i];
+        if (c.parent == parent && c.kind == Kind::TransparentLabel && LiesOverPicture(c) &&
+            !CreateControlOf(main, state, c))
+            return false;
+    }
+    return true;
+}
+
 // The radio group takes the Tab focus at its checked button or, with none
 // checked, at its first enabled one; the buttons themselves drop WS_TABSTOP
 // whenever they are unchecked.
@@ -320,14 +334,19 @@ bool OnCreate(HWND main, MainWindow& state)
     state.font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"微软雅黑");
     state.lineBrush = CreateSolidBrush(kLineColour);
+    // A new child goes below its siblings, so this order stacks the
+    // transparent labels without moving each one afterwards (window messages
+    // and server calls that start-up waits for): a parent's labels over
+    // pictures first, the later one higher, then the table's order, which
+    // gives Tab, then the other labels.
+    if (!CreateLabelsOverPictures(main, state, 0)) return false;
     for (const ControlLayout& c : kLayout) {
-        const HWND control = CreateControl(main, state, c);
-        if (!control) return false;
-        state.controls[c.id - IDC_FIRST_CONTROL] = control;
-        if (c.kind == Kind::Picture) SetPicture(control, PictureResource(c.picture));
+        if (c.kind == Kind::TransparentLabel) continue;
+        if (!CreateControlOf(main, state, c)) return false;
+        if (c.kind == Kind::GroupBox && !CreateLabelsOverPictures(main, state, c.id)) return false;
     }
     for (const ControlLayout& c : kLayout)
-        if (c.kind == Kind::TransparentLabel) StackTransparentLabel(state.controls[c.id - IDC_FIRST_CONTROL]);
+        if (c.kind == Kind::TransparentLabel && !LiesOverPicture(c) && !CreateControlOf(main, state, c)) return false;
     KeepQualityRowTabbable(main);
     if (state.onCreated) state.onCreated(main);
     return true;
