@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "tests/support/scratch_folder.h"
 #include "video/engine_command.h"
 
 namespace {
@@ -24,26 +25,6 @@ std::string TestEnginePath()
 }
 
 std::string AsText(const ByteBlock& block) { return std::string(block.begin(), block.end()); }
-
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
-            else {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
 
 // Milliseconds since `start` by the tick count.
 DWORD Since(DWORD start) { return GetTickCount() - start; }
@@ -77,10 +58,8 @@ protected:
     // A run directory holding the engine as Cmd_Core.dll and the cmd folder.
     std::string MakeRunDir(const std::string& name)
     {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        std::string dir = std::string(temp) + name + " " + std::to_string(GetCurrentProcessId()) + "-" +
-                          std::to_string(made_.size());
+        std::string dir =
+            TemporaryFolder() + name + " " + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made_.size());
         RemoveTree(dir);
         EXPECT_TRUE(CreateDirectoryA(dir.c_str(), nullptr)) << dir;
         EXPECT_TRUE(CreateDirectoryA((dir + "\\cmd").c_str(), nullptr));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "tests/support/scratch_folder.h"
 #include "ui/control_ids.h"
 #include "ui/download_started_window.h"
 #include "ui/main_window.h"
@@ -231,22 +232,6 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder)
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
-}
-
-bool RemoveTree(const std::wstring& folder)
-{
-    for (const std::wstring& name : FolderEntries(folder)) {
-        const std::wstring path = folder + L"\\" + name;
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            RemoveTree(path);
-        } else {
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(path.c_str());
-        }
-    }
-    RemoveDirectoryW(folder.c_str());
-    return GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 // ---- RunDirectory ----

@@ -30,8 +30,6 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
 // The names in a folder, "." and ".." left out.
 std::vector<std::wstring> FolderEntries(const std::wstring& folder);
-// Removes a folder with everything in it; true when it is gone.
-bool RemoveTree(const std::wstring& folder);
 
 // A run directory of its own under C:\: the program as Vantrel.exe, the
 // engine as Cmd_Core.dll, and the probe folder cmd. Removed with everything
