@@ -37,6 +37,10 @@ class WindowWatch {
     if (!self) return;
     HWND window = FindOwnWindow(kDownloadStartedClass);
     if (!window || !IsWindowVisible(window)) return;
+    // Shown is not yet active: under Wine the activation, and with it the
+    // focus on 确定, can follow a moment later on a loaded machine.
+    if (self->firstVisible_ == 0) self->firstVisible_ = GetTickCount();
+    if (!self->ran && GetActiveWindow() != window && GetTickCount() - self->firstVisible_ < kActivationMs) return;
     if (!self->ran) {
       self->ran = true;
       self->actedAt_ = GetTickCount();
@@ -46,10 +50,12 @@ class WindowWatch {
       SendMessageW(window, WM_CLOSE, 0, 0);
     }
   }
+  static constexpr DWORD kActivationMs = 1000;
   static inline WindowWatch* current_ = nullptr;
   std::function<void(HWND)> act_;
   UINT_PTR timer_ = 0;
   DWORD actedAt_ = 0;
+  DWORD firstVisible_ = 0;
 };
 
 RECT OuterRect(HWND window) {
