@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "tests/support/byte_text.h"
 #include "tests/support/test_server_client.h"
 
 namespace {
@@ -21,7 +22,6 @@ using namespace std::string_literals;
 
 using namespace test_server;
 
-std::string AsText(const ByteBlock& block) { return std::string(block.begin(), block.end()); }
 
 class CoverLookupTest : public ::testing::Test {
 protected:

@@ -8,23 +8,15 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "tests/support/build_file.h"
+#include "tests/support/byte_text.h"
 #include "tests/support/scratch_folder.h"
 #include "video/engine_command.h"
 
 namespace {
 
-// The build hands over the engine's path as the build machine writes it;
-// Wine shows the Unix root as drive Z:.
-std::string TestEnginePath()
-{
-    std::string path = TEST_ENGINE;
-    if (!path.empty() && path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
+std::string TestEnginePath() { return BuildFilePath(TEST_ENGINE); }
 
-std::string AsText(const ByteBlock& block) { return std::string(block.begin(), block.end()); }
 
 // Milliseconds since `start` by the tick count.
 DWORD Since(DWORD start) { return GetTickCount() - start; }

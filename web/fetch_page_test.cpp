@@ -15,15 +15,12 @@
 
 #include <string>
 
+#include "tests/support/byte_text.h"
 #include "tests/support/test_server_client.h"
 
 namespace {
 
 using namespace test_server;
-
-std::string AsText(const ByteBlock& block) {
-  return std::string(block.begin(), block.end());
-}
 
 struct Recorded {
   std::string requestLine;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "tests/support/build_file.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/control_ids.h"
 #include "ui/download_started_window.h"
@@ -161,14 +162,7 @@ ULONGLONG UnixCpuTime(const std::wstring& statFile)
 
 }  // namespace
 
-std::wstring BuildFilePath(const char* path)
-{
-    std::string windows = path;
-    if (!windows.empty() && windows[0] == '/') windows = "Z:" + windows;
-    for (char& c : windows)
-        if (c == '/') c = '\\';
-    return WideFromUtf8(windows);
-}
+std::wstring BuildFilePath(const char* path) { return WideFromUtf8(::BuildFilePath(path)); }
 
 std::wstring WideFromUtf8(const std::string& utf8)
 {
