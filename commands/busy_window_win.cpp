@@ -9,8 +9,7 @@ namespace {
 
 constexpr UINT_PTR kBusySubclassId = 0x42757379;  // one subclass per window, whoever installs it
 
-LRESULT CALLBACK BusyCursorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                DWORD_PTR)
+LRESULT CALLBACK BusyCursorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     // The controls ask their parents first (DefWindowProc), so this covers
     // them too. While a message box has the window disabled, the box's own

@@ -1,4 +1,5 @@
-// In-process tests of the three commands on the real main window; message boxes are answered from a thread timer.
+// In-process tests of the three commands on the real main window; message boxes are answered from a thread
+// timer.
 #include "commands/commands.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,8 @@ private:
     {
         wchar_t name[64] = {};
         GetClassNameW(window, name, 64);
-        if ((wcscmp(name, L"#32770") == 0 || wcscmp(name, kDownloadStartedClass) == 0) && IsWindowVisible(window))
+        if ((wcscmp(name, L"#32770") == 0 || wcscmp(name, kDownloadStartedClass) == 0) &&
+            IsWindowVisible(window))
             reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
         return TRUE;
     }
@@ -69,7 +71,8 @@ private:
         std::vector<HWND> found;
         EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(&found));
         for (HWND window : found) {
-            if (std::find(self->handled_.begin(), self->handled_.end(), window) != self->handled_.end()) continue;
+            if (std::find(self->handled_.begin(), self->handled_.end(), window) != self->handled_.end())
+                continue;
             self->handled_.push_back(window);
             wchar_t name[64] = {};
             GetClassNameW(window, name, 64);
@@ -80,8 +83,8 @@ private:
             }
             const HWND icon = GetDlgItem(window, 1088);
             self->boxes.push_back({GetWideText(GetDlgItem(window, 0xFFFF)), GetWideText(window),
-                                   icon && SendMessageW(icon, STM_GETICON, 0, 0) != 0, GetWindow(window, GW_OWNER),
-                                   IsControlEnabled(self->main_, IDC_解析按钮)});
+                                   icon && SendMessageW(icon, STM_GETICON, 0, 0) != 0,
+                                   GetWindow(window, GW_OWNER), IsControlEnabled(self->main_, IDC_解析按钮)});
             if (self->onBox_) self->onBox_();
             PostMessageW(window, WM_COMMAND, IDOK, 0);
         }
@@ -191,7 +194,8 @@ TEST_F(CommandsTest, ParseRefusesThePlaceholderAndChangesNothing)
 // once, which shows the order of the two messages and the guard around them.
 TEST_F(CommandsTest, ParseWithNothingFoundReportsTheCoverThenTheFailureAndIgnoresASecondPress)
 {
-    ASSERT_FALSE(FolderExists(AnsiFromWide(RunDirectory()) + "\\cmd")) << "the test's folder must hold no cmd folder";
+    ASSERT_FALSE(FolderExists(AnsiFromWide(RunDirectory()) + "\\cmd"))
+        << "the test's folder must hold no cmd folder";
     SetBoxText(main, IDC_视频链接编辑框, "https://www.bilibili.com/video/BV1ab411c7xy/?p=1");
     SetControlEnabled(main, IDC_单选框1, true);  // as an earlier parse left it
     const ByteBlock earlier = {0xFF, 0xD8, 0x01, 0x02};

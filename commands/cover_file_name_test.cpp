@@ -7,7 +7,8 @@
 
 namespace {
 
-TEST(IsBareFileName, Table) {
+TEST(IsBareFileName, Table)
+{
     const struct {
         std::string name;
         bool bare;
@@ -71,7 +72,7 @@ TEST(IsBareFileName, Table) {
         {"\xB7\xE2\xC3\xE6.jpg", true},  // 封面.jpg
         {"\x95\x5C.jpg", true},
         {"\x95\x7C.jpg", true},
-        {"x.jpg\xA1\xA1", true},  // ends in a full-width space: Windows keeps it
+        {"x.jpg\xA1\xA1", true},     // ends in a full-width space: Windows keeps it
         {"\xB7\xE2\\x.jpg", false},  // a real backslash after a character
         {"\x80\x5C.jpg", false},     // 0x80 stands alone, so 0x5C is a backslash
         // A lead byte without a valid second byte.

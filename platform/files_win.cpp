@@ -10,10 +10,7 @@
 
 namespace {
 
-DWORD AttributesOf(std::string_view path)
-{
-    return GetFileAttributesA(std::string(path).c_str());
-}
+DWORD AttributesOf(std::string_view path) { return GetFileAttributesA(std::string(path).c_str()); }
 
 }  // namespace
 
@@ -27,8 +24,8 @@ bool WriteWholeFile(std::string_view path, const ByteBlock& bytes)
         (existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
         attributes = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 
-    Handle file(CreateFileA(std::string(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            attributes, nullptr));
+    Handle file(CreateFileA(std::string(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes,
+                            nullptr));
     if (!file) return false;
     size_t done = 0;
     while (done < bytes.size()) {
@@ -43,8 +40,8 @@ bool WriteWholeFile(std::string_view path, const ByteBlock& bytes)
 
 ByteBlock ReadWholeFile(std::string_view path)
 {
-    Handle file(CreateFileA(std::string(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileA(std::string(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return {};
     ByteBlock content;
     LARGE_INTEGER size{};
@@ -72,10 +69,7 @@ bool FolderExists(std::string_view path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool DeleteFileAt(std::string_view path)
-{
-    return DeleteFileA(std::string(path).c_str()) != FALSE;
-}
+bool DeleteFileAt(std::string_view path) { return DeleteFileA(std::string(path).c_str()) != FALSE; }
 
 bool SetHiddenAttribute(std::string_view path)
 {

@@ -7,7 +7,7 @@
 #include <memory>
 
 struct InternetHandleCloser {
-  void operator()(HINTERNET handle) const noexcept { InternetCloseHandle(handle); }
+    void operator()(HINTERNET handle) const noexcept { InternetCloseHandle(handle); }
 };
 
 // HINTERNET is a plain pointer, so unique_ptr owns it directly.

@@ -5,6 +5,6 @@
 
 int ShowMessage(HWND owner, std::string_view gbkText, std::string_view gbkTitle, UINT style)
 {
-    return MessageBoxW(owner, WideFromProgramText(gbkText).c_str(),
-                       WideFromProgramText(gbkTitle).c_str(), style | MB_TASKMODAL);
+    return MessageBoxW(owner, WideFromProgramText(gbkText).c_str(), WideFromProgramText(gbkTitle).c_str(),
+                       style | MB_TASKMODAL);
 }

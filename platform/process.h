@@ -10,8 +10,7 @@
 // The two handles CreateProcess hands back, closed together.
 struct ProcessHandles {
     ProcessHandles() = default;
-    explicit ProcessHandles(const PROCESS_INFORMATION& info)
-        : process(info.hProcess), thread(info.hThread) {}
+    explicit ProcessHandles(const PROCESS_INFORMATION& info) : process(info.hProcess), thread(info.hThread) {}
     Handle process;
     Handle thread;
 };

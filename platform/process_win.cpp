@@ -32,8 +32,7 @@ bool StartProcess(std::string_view commandLine)
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return false;
     ProcessHandles handles(info);
     WaitForInputIdle(handles.process.Get(), kInputIdleMs);
@@ -76,8 +75,8 @@ bool PumpingWait(DWORD milliseconds, HANDLE wakeOn)
         // One tick past the length, so that the wait is strictly longer.
         const DWORD left = milliseconds - elapsed + 1;
         const DWORD count = wakeOn ? 1 : 0;
-        const DWORD woke = MsgWaitForMultipleObjectsEx(count, wakeOn ? &wakeOn : nullptr, left,
-                                                       QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        const DWORD woke = MsgWaitForMultipleObjectsEx(count, wakeOn ? &wakeOn : nullptr, left, QS_ALLINPUT,
+                                                       MWMO_INPUTAVAILABLE);
         if (wakeOn && woke == WAIT_OBJECT_0) return true;
         if (woke == WAIT_FAILED) {
             // A handle that cannot be waited on must not turn this into a

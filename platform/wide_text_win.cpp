@@ -23,13 +23,18 @@ std::wstring WideFromAnsi(std::string_view ansi) { return ToWide(CP_ACP, ansi); 
 std::string AnsiFromWide(std::wstring_view wide)
 {
     if (wide.empty()) return {};
-    int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                     nullptr, nullptr);
     std::string ansi(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), length, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), length, nullptr,
+                        nullptr);
     return ansi;
 }
 
-void SetProgramText(HWND window, std::string_view gbk) { SetWindowTextW(window, WideFromProgramText(gbk).c_str()); }
+void SetProgramText(HWND window, std::string_view gbk)
+{
+    SetWindowTextW(window, WideFromProgramText(gbk).c_str());
+}
 
 void SetUserText(HWND window, std::string_view ansi) { SetWindowTextW(window, WideFromAnsi(ansi).c_str()); }
 

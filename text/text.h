@@ -26,12 +26,10 @@ using ByteBlock = std::vector<unsigned char>;
 
 // First occurrence of `what` beginning at or after `startPos` (0 or negative
 // counts as 1). An empty `what` gives 1 when the searched part is not empty.
-int TextFind(std::string_view text, std::string_view what, int startPos = 0,
-             bool ignoreCase = false);
+int TextFind(std::string_view text, std::string_view what, int startPos = 0, bool ignoreCase = false);
 // Last occurrence lying wholly within the first beforePos - 1 bytes; the whole
 // text when `beforePos` is left out.
-int TextFindLast(std::string_view text, std::string_view what,
-                 std::optional<int> beforePos = std::nullopt,
+int TextFindLast(std::string_view text, std::string_view what, std::optional<int> beforePos = std::nullopt,
                  bool ignoreCase = false);
 // Cuts clamp to the text: counts of 0 or less give the empty text, counts past
 // the end stop there; TextMid gives the empty text for a startPos outside it.
@@ -43,8 +41,8 @@ std::string TextRemoveSpaces(std::string_view text);
 std::string TextUpper(std::string_view text);
 std::string TextLower(std::string_view text);
 // Left to right, without overlaps; unchanged when `text` or `what` is empty.
-std::string TextReplace(std::string_view text, std::string_view what,
-                        std::string_view with, bool caseSensitive);
+std::string TextReplace(std::string_view text, std::string_view what, std::string_view with,
+                        bool caseSensitive);
 // The empty text gives no pieces, an empty separator one piece. A separator at
 // the start gives an empty first piece, one at the very end no empty last piece.
 TextList TextSplit(std::string_view text, std::string_view separator);
@@ -56,14 +54,13 @@ std::string BytesToText(const ByteBlock& block);
 
 // The text between the first `startMarker` at or after `startPos` and the next
 // `endMarker` behind it. "#引号" in a marker stands for a double quote.
-std::string TextBetween(std::string_view text, std::string_view startMarker,
-                        std::string_view endMarker, int startPos = 0,
-                        bool ignoreCase = false);
+std::string TextBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker,
+                        int startPos = 0, bool ignoreCase = false);
 // Drops bytes, not characters.
 std::string DropLastChars(std::string_view text, int count);
 // Always from the first byte of the text, whatever `startPos` is.
-std::string TextBefore(std::string_view text, std::string_view separator,
-                       int startPos = 0, bool ignoreCase = false);
+std::string TextBefore(std::string_view text, std::string_view separator, int startPos = 0,
+                       bool ignoreCase = false);
 std::string ValueAfterColon(std::string_view text);
 std::string CapitalizeFirst(std::string_view text);
 std::string CookieName(std::string_view cookie);
@@ -72,7 +69,6 @@ std::string CookieName(std::string_view cookie);
 int SplitChars(std::string_view text, TextList& chars);
 // The distinct items of `text` (split at `separator`, or into characters),
 // first occurrences in order, joined by `separator`.
-std::string JoinUnique(std::string_view text, std::string_view separator,
-                       bool bySeparator);
+std::string JoinUnique(std::string_view text, std::string_view separator, bool bySeparator);
 // 1-based index of the first entry equal to `text`, -1 if none.
 int IndexOfText(const TextList& list, std::string_view text);

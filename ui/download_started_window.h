@@ -6,8 +6,8 @@
 // Control IDs of the window; the names are those of its layout.
 namespace download_started {
 enum ControlId : int {
-  内核版权声明 = 3501,
-  按钮1 = 3502,
+    内核版权声明 = 3501,
+    按钮1 = 3502,
 };
 }  // namespace download_started
 
@@ -23,4 +23,3 @@ constexpr int kDownloadStartedHeight = 130;
 // places itself by `mainWindow`'s outer frame; without a main window it stays
 // centred on the primary screen.
 void ShowDownloadStartedWindow(HWND mainWindow);
-

@@ -20,175 +20,190 @@ constexpr double kPlaceHorizontalTerm = 200;
 constexpr double kPlaceVerticalOffset = 250;
 
 struct FontDelete {
-  void operator()(HFONT font) const noexcept { DeleteObject(font); }
+    void operator()(HFONT font) const noexcept { DeleteObject(font); }
 };
 using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDelete>;
 
 // Disables the thread's enabled top-level windows while it is held, and
 // enables exactly those again, once, on Release or when it goes away.
 class ThreadWindowsDisabled {
- public:
-  ThreadWindowsDisabled() {
-    EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(&windows_));
-    for (HWND window : windows_) EnableWindow(window, FALSE);
-  }
-  ~ThreadWindowsDisabled() { Release(); }
-  ThreadWindowsDisabled(const ThreadWindowsDisabled&) = delete;
-  ThreadWindowsDisabled& operator=(const ThreadWindowsDisabled&) = delete;
-
-  void Release() {
-    for (HWND window : windows_) {
-      if (IsWindow(window)) EnableWindow(window, TRUE);
+public:
+    ThreadWindowsDisabled()
+    {
+        EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(&windows_));
+        for (HWND window : windows_) EnableWindow(window, FALSE);
     }
-    windows_.clear();
-  }
+    ~ThreadWindowsDisabled() { Release(); }
+    ThreadWindowsDisabled(const ThreadWindowsDisabled&) = delete;
+    ThreadWindowsDisabled& operator=(const ThreadWindowsDisabled&) = delete;
 
- private:
-  static BOOL CALLBACK Collect(HWND window, LPARAM list) {
-    if (IsWindowEnabled(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-    return TRUE;
-  }
-  std::vector<HWND> windows_;
+    void Release()
+    {
+        for (HWND window : windows_) {
+            if (IsWindow(window)) EnableWindow(window, TRUE);
+        }
+        windows_.clear();
+    }
+
+private:
+    static BOOL CALLBACK Collect(HWND window, LPARAM list)
+    {
+        if (IsWindowEnabled(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+    }
+    std::vector<HWND> windows_;
 };
 
 // What the window needs while it is open; lives in ShowDownloadStartedWindow.
 struct WindowState {
-  HWND mainWindow = nullptr;
-  FontHandle labelFont;
-  ThreadWindowsDisabled* disabled = nullptr;
+    HWND mainWindow = nullptr;
+    FontHandle labelFont;
+    ThreadWindowsDisabled* disabled = nullptr;
 };
 
-WindowState* StateOf(HWND window) {
-  return reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+WindowState* StateOf(HWND window)
+{
+    return reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 HWND CreateChild(HWND parent, DWORD exStyle, const wchar_t* className, const char* text, DWORD style,
-                 int left, int top, int width, int height, int id) {
-  return CreateWindowExW(exStyle, className, WideFromProgramText(text).c_str(), WS_CHILD | WS_VISIBLE | style,
-                         left, top, width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                         GetModuleHandleW(nullptr), nullptr);
+                 int left, int top, int width, int height, int id)
+{
+    return CreateWindowExW(exStyle, className, WideFromProgramText(text).c_str(),
+                           WS_CHILD | WS_VISIBLE | style, left, top, width, height, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                           nullptr);
 }
 
-void CreateControls(HWND window, WindowState& state) {
-  const std::wstring face = WideFromProgramText(kFontFace);
-  state.labelFont.reset(CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                    DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
-  HWND label = CreateChild(window, WS_EX_TRANSPARENT, L"STATIC", kNotice, SS_LEFT | SS_NOPREFIX, 7, 9, 259, 39,
-                           download_started::内核版权声明);
-  SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(state.labelFont.get()), FALSE);
-  HWND button = CreateChild(window, 0, L"BUTTON", kOkText, WS_TABSTOP | BS_PUSHBUTTON, 89, 56, 96, 26,
-                            download_started::按钮1);
-  SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+void CreateControls(HWND window, WindowState& state)
+{
+    const std::wstring face = WideFromProgramText(kFontFace);
+    state.labelFont.reset(CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                      DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+    HWND label = CreateChild(window, WS_EX_TRANSPARENT, L"STATIC", kNotice, SS_LEFT | SS_NOPREFIX, 7, 9, 259,
+                             39, download_started::内核版权声明);
+    SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(state.labelFont.get()), FALSE);
+    HWND button = CreateChild(window, 0, L"BUTTON", kOkText, WS_TABSTOP | BS_PUSHBUTTON, 89, 56, 96, 26,
+                              download_started::按钮1);
+    SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
 }
 
 // The created handler: stand over the main window, whatever part of it is on the screen.
-void PlaceOverMainWindow(HWND window, HWND mainWindow) {
-  RECT main;
-  RECT own;
-  if (!mainWindow || !GetWindowRect(mainWindow, &main) || !GetWindowRect(window, &own)) return;
-  const double ownWidth = own.right - own.left;
-  const int x = static_cast<int>(static_cast<double>(main.left) + ownWidth - kPlaceHorizontalTerm);
-  const int y = static_cast<int>(static_cast<double>(main.top) + kPlaceVerticalOffset);
-  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+void PlaceOverMainWindow(HWND window, HWND mainWindow)
+{
+    RECT main;
+    RECT own;
+    if (!mainWindow || !GetWindowRect(mainWindow, &main) || !GetWindowRect(window, &own)) return;
+    const double ownWidth = own.right - own.left;
+    const int x = static_cast<int>(static_cast<double>(main.left) + ownWidth - kPlaceHorizontalTerm);
+    const int y = static_cast<int>(static_cast<double>(main.top) + kPlaceVerticalOffset);
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void Close(HWND window) {
-  // Enable the other windows before this one goes, so that activation
-  // returns to the main window and not to some other program.
-  if (WindowState* state = StateOf(window)) state->disabled->Release();
-  DestroyWindow(window);
+void Close(HWND window)
+{
+    // Enable the other windows before this one goes, so that activation
+    // returns to the main window and not to some other program.
+    if (WindowState* state = StateOf(window)) state->disabled->Release();
+    DestroyWindow(window);
 }
 
-LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_NCCREATE: {
-      auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-      SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-      break;
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+        case WM_NCCREATE: {
+            auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+            break;
+        }
+        case WM_CREATE: {
+            WindowState* state = StateOf(window);
+            CreateControls(window, *state);
+            PlaceOverMainWindow(window, state->mainWindow);
+            return 0;
+        }
+        case WM_CTLCOLORSTATIC:
+            // The label draws only its text, over the window's background.
+            SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
+            return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+        case WM_COMMAND:
+            if ((LOWORD(wParam) == download_started::按钮1 && HIWORD(wParam) == BN_CLICKED) ||
+                LOWORD(wParam) == IDCANCEL) {
+                Close(window);
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            Close(window);
+            return 0;
+        default:
+            break;
     }
-    case WM_CREATE: {
-      WindowState* state = StateOf(window);
-      CreateControls(window, *state);
-      PlaceOverMainWindow(window, state->mainWindow);
-      return 0;
-    }
-    case WM_CTLCOLORSTATIC:
-      // The label draws only its text, over the window's background.
-      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-      SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
-      return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
-    case WM_COMMAND:
-      if ((LOWORD(wParam) == download_started::按钮1 && HIWORD(wParam) == BN_CLICKED) || LOWORD(wParam) == IDCANCEL) {
-        Close(window);
-        return 0;
-      }
-      break;
-    case WM_CLOSE:
-      Close(window);
-      return 0;
-    default:
-      break;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool RegisterWindowClass() {
-  WNDCLASSEXW existing = {};
-  existing.cbSize = sizeof existing;
-  if (GetClassInfoExW(GetModuleHandleW(nullptr), kDownloadStartedClass, &existing)) return true;
-  WNDCLASSEXW windowClass = {};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  windowClass.lpszClassName = kDownloadStartedClass;
-  return RegisterClassExW(&windowClass) != 0;
+bool RegisterWindowClass()
+{
+    WNDCLASSEXW existing = {};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(GetModuleHandleW(nullptr), kDownloadStartedClass, &existing)) return true;
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = kDownloadStartedClass;
+    return RegisterClassExW(&windowClass) != 0;
 }
 
-bool IsEscapeFor(HWND window, const MSG& message) {
-  return message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
-         (message.hwnd == window || IsChild(window, message.hwnd));
+bool IsEscapeFor(HWND window, const MSG& message)
+{
+    return message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
+           (message.hwnd == window || IsChild(window, message.hwnd));
 }
 
 }  // namespace
 
-void ShowDownloadStartedWindow(HWND mainWindow) {
-  if (!RegisterWindowClass()) return;
-  WindowState state;
-  state.mainWindow = mainWindow;
-  ThreadWindowsDisabled disabled;
-  state.disabled = &disabled;
+void ShowDownloadStartedWindow(HWND mainWindow)
+{
+    if (!RegisterWindowClass()) return;
+    WindowState state;
+    state.mainWindow = mainWindow;
+    ThreadWindowsDisabled disabled;
+    state.disabled = &disabled;
 
-  // Centred on the primary screen as the main window is; the created handler
-  // then moves it over the main window.
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - kDownloadStartedWidth) / 2;
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - kDownloadStartedHeight) / 2;
-  // No icon of its own: the modal frame leaves the caption without one.
-  HWND window = CreateWindowExW(WS_EX_DLGMODALFRAME, kDownloadStartedClass, WideFromProgramText(kCaption).c_str(),
-                                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, left, top, kDownloadStartedWidth,
-                                kDownloadStartedHeight, nullptr, nullptr, GetModuleHandleW(nullptr), &state);
-  if (!window) return;
-  ShowWindow(window, SW_SHOW);
-  UpdateWindow(window);
-  SetFocus(GetDlgItem(window, download_started::按钮1));
+    // Centred on the primary screen as the main window is; the created handler
+    // then moves it over the main window.
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - kDownloadStartedWidth) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - kDownloadStartedHeight) / 2;
+    // No icon of its own: the modal frame leaves the caption without one.
+    HWND window =
+        CreateWindowExW(WS_EX_DLGMODALFRAME, kDownloadStartedClass, WideFromProgramText(kCaption).c_str(),
+                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, left, top, kDownloadStartedWidth,
+                        kDownloadStartedHeight, nullptr, nullptr, GetModuleHandleW(nullptr), &state);
+    if (!window) return;
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    SetFocus(GetDlgItem(window, download_started::按钮1));
 
-  MSG message;
-  while (IsWindow(window)) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) {
-      // The program is ending: close, and leave the quit for the outer loop.
-      PostQuitMessage(static_cast<int>(message.wParam));
-      break;
+    MSG message;
+    while (IsWindow(window)) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            // The program is ending: close, and leave the quit for the outer loop.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        if (got == -1) break;
+        if (IsEscapeFor(window, message)) {
+            Close(window);
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
-    if (got == -1) break;
-    if (IsEscapeFor(window, message)) {
-      Close(window);
-      continue;
-    }
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  if (IsWindow(window)) Close(window);
+    if (IsWindow(window)) Close(window);
 }

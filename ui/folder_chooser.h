@@ -17,12 +17,12 @@ constexpr UINT kBrowseIncludeFiles = 0x4000;    // BIF_BROWSEINCLUDEFILES
 // false or the empty text. The texts are program texts (GBK) except
 // startFolder, a folder in the ANSI code page.
 struct PickFolderArgs {
-  // Selected when the browser opens; left out and empty mean the same.
-  std::optional<std::string> startFolder = std::nullopt;
-  std::string title = "请选择保存目录";
-  bool includeFiles = false;
-  bool editBox = true;
-  bool newDialogStyle = true;
+    // Selected when the browser opens; left out and empty mean the same.
+    std::optional<std::string> startFolder = std::nullopt;
+    std::string title = "请选择保存目录";
+    bool includeFiles = false;
+    bool editBox = true;
+    bool newDialogStyle = true;
 };
 
 // Opens the shell's folder browser without an owner window (so the program's

@@ -4,10 +4,7 @@
 #include "platform/wide_text.h"
 #include "ui/main_window.h"
 
-bool LinkBoxHoldsPlaceholder(HWND box)
-{
-    return GetWideText(box) == WideFromProgramText(LinkPlaceholder);
-}
+bool LinkBoxHoldsPlaceholder(HWND box) { return GetWideText(box) == WideFromProgramText(LinkPlaceholder); }
 
 void OnLinkBoxGotFocus(HWND box)
 {

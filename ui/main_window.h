@@ -16,8 +16,7 @@ constexpr int kMainWindowWidth = 440;
 constexpr int kMainWindowHeight = 682;
 
 // 单选框1 to 单选框4, labelled "1080P", "720P", "480P", "360P".
-inline constexpr std::array<int, 4> QualityRadios = {IDC_单选框1, IDC_单选框2, IDC_单选框3,
-                                                     IDC_单选框4};
+inline constexpr std::array<int, 4> QualityRadios = {IDC_单选框1, IDC_单选框2, IDC_单选框3, IDC_单选框4};
 
 // Where a window of `size` starts so that it is centred on a screen of
 // `screen`: integer division, negative when the screen is the smaller.

@@ -101,7 +101,7 @@ TEST(CentredOrigin, IntegerDivisionAndNegativeOnSmallScreens)
     struct Case {
         int screen, size, origin;
     } cases[] = {{1280, 440, 420}, {1024, 682, 171}, {768, 682, 43}, {600, 682, -41},
-                 {601, 682, -40}, {599, 682, -41}, {682, 682, 0}};
+                 {601, 682, -40},  {599, 682, -41},  {682, 682, 0}};
     for (const Case& c : cases) EXPECT_EQ(CentredOrigin(c.screen, c.size), c.origin) << c.screen;
 }
 
@@ -191,40 +191,40 @@ TEST_F(MainWindowTest, EveryControlHasItsKindParentPlaceSizeAndText)
         const LONG style = GetWindowLongW(c, GWL_STYLE);
         const LONG exStyle = GetWindowLongW(c, GWL_EXSTYLE);
         switch (e.kind) {
-        case Kind::Picture:
-            EXPECT_EQ(ClassOf(c), L"VantrelPictureBox");
-            EXPECT_EQ(style & (WS_BORDER | WS_TABSTOP), 0);
-            EXPECT_EQ(exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), 0);
-            break;
-        case Kind::TransparentLabel:
-        case Kind::Label:
-            EXPECT_EQ(ClassOf(c), L"Static");
-            EXPECT_EQ(style & WS_TABSTOP, 0);
-            break;
-        case Kind::GroupBox:
-            EXPECT_EQ(ClassOf(c), L"Button");
-            EXPECT_EQ(style & BS_TYPEMASK, BS_GROUPBOX);
-            EXPECT_EQ(style & WS_TABSTOP, 0);
-            break;
-        case Kind::Edit:
-            EXPECT_EQ(ClassOf(c), L"Edit");
-            EXPECT_EQ(style & (ES_MULTILINE | ES_READONLY | ES_PASSWORD), 0);
-            EXPECT_NE(style & ES_AUTOHSCROLL, 0);
-            EXPECT_NE(style & WS_TABSTOP, 0);
-            EXPECT_NE(exStyle & WS_EX_CLIENTEDGE, 0);
-            EXPECT_TRUE(IsWindowEnabled(c));
-            break;
-        case Kind::Button:
-            EXPECT_EQ(ClassOf(c), L"Button");
-            EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON) << "a plain button, never the default one";
-            EXPECT_NE(style & WS_TABSTOP, 0);
-            EXPECT_TRUE(IsWindowEnabled(c));
-            break;
-        case Kind::Radio:
-            EXPECT_EQ(ClassOf(c), L"Button");
-            EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON);
-            EXPECT_EQ((style & WS_GROUP) != 0, e.id == IDC_单选框1) << "one group, begun by the first";
-            break;
+            case Kind::Picture:
+                EXPECT_EQ(ClassOf(c), L"VantrelPictureBox");
+                EXPECT_EQ(style & (WS_BORDER | WS_TABSTOP), 0);
+                EXPECT_EQ(exStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE), 0);
+                break;
+            case Kind::TransparentLabel:
+            case Kind::Label:
+                EXPECT_EQ(ClassOf(c), L"Static");
+                EXPECT_EQ(style & WS_TABSTOP, 0);
+                break;
+            case Kind::GroupBox:
+                EXPECT_EQ(ClassOf(c), L"Button");
+                EXPECT_EQ(style & BS_TYPEMASK, BS_GROUPBOX);
+                EXPECT_EQ(style & WS_TABSTOP, 0);
+                break;
+            case Kind::Edit:
+                EXPECT_EQ(ClassOf(c), L"Edit");
+                EXPECT_EQ(style & (ES_MULTILINE | ES_READONLY | ES_PASSWORD), 0);
+                EXPECT_NE(style & ES_AUTOHSCROLL, 0);
+                EXPECT_NE(style & WS_TABSTOP, 0);
+                EXPECT_NE(exStyle & WS_EX_CLIENTEDGE, 0);
+                EXPECT_TRUE(IsWindowEnabled(c));
+                break;
+            case Kind::Button:
+                EXPECT_EQ(ClassOf(c), L"Button");
+                EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON) << "a plain button, never the default one";
+                EXPECT_NE(style & WS_TABSTOP, 0);
+                EXPECT_TRUE(IsWindowEnabled(c));
+                break;
+            case Kind::Radio:
+                EXPECT_EQ(ClassOf(c), L"Button");
+                EXPECT_EQ(style & BS_TYPEMASK, BS_AUTORADIOBUTTON);
+                EXPECT_EQ((style & WS_GROUP) != 0, e.id == IDC_单选框1) << "one group, begun by the first";
+                break;
         }
     }
     // The two notices are settings of the build: a web address framed by
@@ -500,10 +500,14 @@ std::vector<HWND> TabChain(HWND main, HWND from, int steps)
 
 TEST_F(MainWindowTest, TabVisitsEditsAndButtonsInLayoutOrder)
 {
-    const std::vector<HWND> withoutQualities = {
-        C(IDC_解析按钮),          C(IDC_保存封面按钮),         C(IDC_下载视频按钮),
-        C(IDC_视频保存路径编辑框), C(IDC_视频保存位置更改目录), C(IDC_封面保存路径编辑框),
-        C(IDC_封面保存位置更改目录), C(IDC_视频链接编辑框)};
+    const std::vector<HWND> withoutQualities = {C(IDC_解析按钮),
+                                                C(IDC_保存封面按钮),
+                                                C(IDC_下载视频按钮),
+                                                C(IDC_视频保存路径编辑框),
+                                                C(IDC_视频保存位置更改目录),
+                                                C(IDC_封面保存路径编辑框),
+                                                C(IDC_封面保存位置更改目录),
+                                                C(IDC_视频链接编辑框)};
     EXPECT_EQ(TabChain(main, C(IDC_视频链接编辑框), 8), withoutQualities);
 
     // After a parse the row takes one stop: its first enabled button, or the checked one.
@@ -590,8 +594,12 @@ TEST_F(MainWindowTest, OnlyTheExactPlaceholderGivesWayAndOnlyTheEmptyTextBringsI
 {
     const HWND box = C(IDC_视频链接编辑框);
     const std::wstring placeholder = L"在此输入B站视频页面链接...";
-    const std::wstring userTexts[] = {placeholder + L"x", L"在此输入b站视频页面链接...",
-                                      placeholder.substr(0, placeholder.size() - 1), L" ", L"\u3000", L" \u3000 "};
+    const std::wstring userTexts[] = {placeholder + L"x",
+                                      L"在此输入b站视频页面链接...",
+                                      placeholder.substr(0, placeholder.size() - 1),
+                                      L" ",
+                                      L"\u3000",
+                                      L" \u3000 "};
     for (const std::wstring& text : userTexts) {
         SetWindowTextW(box, text.c_str());
         SetFocus(box);
@@ -662,8 +670,8 @@ TEST_F(MainWindowTest, SwitchingAwayAndBackShowsThenRemovesThePlaceholder)
     SetFocus(box);
     ASSERT_EQ(GetWideText(box), L"");
 
-    const HWND other = CreateWindowExW(0, L"Static", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                       200, 100, nullptr, nullptr, nullptr, nullptr);
+    const HWND other = CreateWindowExW(0, L"Static", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                       0, 200, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
     SwitchTo(other, main);
     EXPECT_NE(GetActiveWindow(), main);

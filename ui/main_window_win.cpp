@@ -115,8 +115,8 @@ void PaintTransparentLabel(HWND label, HDC target)
     const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
 
     const HWND parent = GetParent(label);
-    auto brush = reinterpret_cast<HBRUSH>(
-        SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label)));
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label)));
     const COLORREF textColour = GetTextColor(dc);
     FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
 
@@ -161,28 +161,28 @@ LRESULT CALLBACK TransparentLabelProc(HWND label, UINT message, WPARAM wParam, L
                                       DWORD_PTR)
 {
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;  // WM_PAINT covers every pixel
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        const HDC dc = BeginPaint(label, &ps);
-        PaintTransparentLabel(label, dc);
-        EndPaint(label, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        PaintTransparentLabel(label, reinterpret_cast<HDC>(wParam));
-        return 0;
-    case WM_SETTEXT:
-    case WM_ENABLE: {
-        // The static control may repaint itself its own way at once; paint it over.
-        const LRESULT result = DefSubclassProc(label, message, wParam, lParam);
-        InvalidateRect(label, nullptr, FALSE);
-        return result;
-    }
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(label, TransparentLabelProc, 0);
-        break;
+        case WM_ERASEBKGND:
+            return 1;  // WM_PAINT covers every pixel
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            const HDC dc = BeginPaint(label, &ps);
+            PaintTransparentLabel(label, dc);
+            EndPaint(label, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            PaintTransparentLabel(label, reinterpret_cast<HDC>(wParam));
+            return 0;
+        case WM_SETTEXT:
+        case WM_ENABLE: {
+            // The static control may repaint itself its own way at once; paint it over.
+            const LRESULT result = DefSubclassProc(label, message, wParam, lParam);
+            InvalidateRect(label, nullptr, FALSE);
+            return result;
+        }
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(label, TransparentLabelProc, 0);
+            break;
     }
     return DefSubclassProc(label, message, wParam, lParam);
 }
@@ -195,7 +195,8 @@ bool LiesOverPicture(const ControlLayout& label)
     for (const ControlLayout& c : kLayout) {
         const RECT r{c.x, c.y, c.x + c.width, c.y + c.height};
         RECT overlap;
-        if (c.kind == Kind::Picture && c.parent == label.parent && IntersectRect(&overlap, &r, &mine)) return true;
+        if (c.kind == Kind::Picture && c.parent == label.parent && IntersectRect(&overlap, &r, &mine))
+            return true;
     }
     return false;
 }
@@ -209,25 +210,25 @@ bool LiesOverPicture(const ControlLayout& label)
 LRESULT CALLBACK GroupBoxProc(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        const HDC dc = BeginPaint(group, &ps);
-        FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
-        DefSubclassProc(group, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-        EndPaint(group, &ps);
-        return 0;
-    }
-    case WM_COMMAND:
-    case WM_NOTIFY:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-        return SendMessageW(GetParent(group), message, wParam, lParam);
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(group, GroupBoxProc, 0);
-        break;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            const HDC dc = BeginPaint(group, &ps);
+            FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+            DefSubclassProc(group, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+            EndPaint(group, &ps);
+            return 0;
+        }
+        case WM_COMMAND:
+        case WM_NOTIFY:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORBTN:
+            return SendMessageW(GetParent(group), message, wParam, lParam);
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(group, GroupBoxProc, 0);
+            break;
     }
     return DefSubclassProc(group, message, wParam, lParam);
 }
@@ -248,31 +249,31 @@ HWND CreateControl(HWND main, MainWindow& state, const ControlLayout& c)
     DWORD style = WS_CHILD | WS_VISIBLE | c.style;
     DWORD exStyle = 0;
     switch (c.kind) {
-    case Kind::TransparentLabel:
-        className = L"Static";
-        style |= SS_NOPREFIX | WS_CLIPSIBLINGS;
-        break;
-    case Kind::Label:
-        className = L"Static";
-        style |= SS_LEFT;
-        break;
-    case Kind::GroupBox:
-        style |= BS_GROUPBOX | WS_CLIPCHILDREN;
-        exStyle |= WS_EX_CONTROLPARENT;  // Tab goes on into the controls inside
-        break;
-    case Kind::Edit:
-        className = L"Edit";
-        style |= ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
-        exStyle |= WS_EX_CLIENTEDGE;
-        break;
-    case Kind::Button:
-        style |= BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP;
-        break;
-    case Kind::Radio:
-        style |= BS_AUTORADIOBUTTON | WS_DISABLED;
-        break;
-    case Kind::Picture:
-        break;
+        case Kind::TransparentLabel:
+            className = L"Static";
+            style |= SS_NOPREFIX | WS_CLIPSIBLINGS;
+            break;
+        case Kind::Label:
+            className = L"Static";
+            style |= SS_LEFT;
+            break;
+        case Kind::GroupBox:
+            style |= BS_GROUPBOX | WS_CLIPCHILDREN;
+            exStyle |= WS_EX_CONTROLPARENT;  // Tab goes on into the controls inside
+            break;
+        case Kind::Edit:
+            className = L"Edit";
+            style |= ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
+            exStyle |= WS_EX_CLIENTEDGE;
+            break;
+        case Kind::Button:
+            style |= BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP;
+            break;
+        case Kind::Radio:
+            style |= BS_AUTORADIOBUTTON | WS_DISABLED;
+            break;
+        case Kind::Picture:
+            break;
     }
     const HWND control =
         CreateWindowExW(exStyle, className, WideFromProgramText(c.text).c_str(), style, c.x, c.y, c.width,
@@ -324,7 +325,8 @@ void KeepQualityRowTabbable(HWND main)
         const HWND radio = Control(main, id);
         if (!radio) continue;
         const LONG_PTR style = GetWindowLongPtrW(radio, GWL_STYLE);
-        const LONG_PTR wanted = radio == stop ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
+        const LONG_PTR wanted =
+            radio == stop ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
         if (wanted != style) SetWindowLongPtrW(radio, GWL_STYLE, wanted);
     }
 }
@@ -346,7 +348,8 @@ bool OnCreate(HWND main, MainWindow& state)
         if (c.kind == Kind::GroupBox && !CreateLabelsOverPictures(main, state, c.id)) return false;
     }
     for (const ControlLayout& c : kLayout)
-        if (c.kind == Kind::TransparentLabel && !LiesOverPicture(c) && !CreateControlOf(main, state, c)) return false;
+        if (c.kind == Kind::TransparentLabel && !LiesOverPicture(c) && !CreateControlOf(main, state, c))
+            return false;
     KeepQualityRowTabbable(main);
     if (state.onCreated) state.onCreated(main);
     return true;
@@ -357,29 +360,32 @@ bool OnCreate(HWND main, MainWindow& state)
 void OnCommand(HWND main, int id, int code, HWND control)
 {
     switch (id) {
-    case IDC_解析按钮:
-        if (code == BN_CLICKED) OnParse(main);
-        break;
-    case IDC_保存封面按钮:
-        if (code == BN_CLICKED) OnSaveCover(main);
-        break;
-    case IDC_下载视频按钮:
-        if (code == BN_CLICKED) OnDownload(main);
-        break;
-    case IDC_视频链接编辑框:
-        if (code == EN_SETFOCUS) OnLinkBoxGotFocus(control);
-        else if (code == EN_KILLFOCUS) OnLinkBoxLostFocus(control);
-        else if (code == EN_CHANGE) OnLinkBoxTextChanged(main);
-        break;
-    case IDC_视频保存位置更改目录:
-        if (code == BN_CLICKED) OnChangeFolder(Control(main, IDC_视频保存路径编辑框));
-        break;
-    case IDC_封面保存位置更改目录:
-        if (code == BN_CLICKED) OnChangeFolder(Control(main, IDC_封面保存路径编辑框));
-        break;
-    case IDC_logo:
-        if (code == STN_CLICKED) OpenHomePage();
-        break;
+        case IDC_解析按钮:
+            if (code == BN_CLICKED) OnParse(main);
+            break;
+        case IDC_保存封面按钮:
+            if (code == BN_CLICKED) OnSaveCover(main);
+            break;
+        case IDC_下载视频按钮:
+            if (code == BN_CLICKED) OnDownload(main);
+            break;
+        case IDC_视频链接编辑框:
+            if (code == EN_SETFOCUS)
+                OnLinkBoxGotFocus(control);
+            else if (code == EN_KILLFOCUS)
+                OnLinkBoxLostFocus(control);
+            else if (code == EN_CHANGE)
+                OnLinkBoxTextChanged(main);
+            break;
+        case IDC_视频保存位置更改目录:
+            if (code == BN_CLICKED) OnChangeFolder(Control(main, IDC_视频保存路径编辑框));
+            break;
+        case IDC_封面保存位置更改目录:
+            if (code == BN_CLICKED) OnChangeFolder(Control(main, IDC_封面保存路径编辑框));
+            break;
+        case IDC_logo:
+            if (code == STN_CLICKED) OpenHomePage();
+            break;
     }
 }
 
@@ -408,47 +414,49 @@ LRESULT CALLBACK MainWindowProc(HWND main, UINT message, WPARAM wParam, LPARAM l
 {
     MainWindow* state = StateOf(main);
     switch (message) {
-    case WM_NCCREATE: {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        auto* created = new (std::nothrow) MainWindow;
-        if (!created) return FALSE;
-        created->onCreated = reinterpret_cast<void (*)(HWND)>(create->lpCreateParams);
-        SetWindowLongPtrW(main, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-        break;
-    }
-    case WM_CREATE:
-        return state && OnCreate(main, *state) ? 0 : -1;
-    case WM_COMMAND:
-        OnCommand(main, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
-        return 0;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-        return OnControlColour(main, message, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_ACTIVATE:
-        // Not a dialog, so nothing else remembers where the focus was: the
-        // link box's focus handlers depend on it coming back on activation.
-        if (!state) break;
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            const HWND focus = GetFocus();
-            state->focusWhenDeactivated = focus && IsChild(main, focus) ? focus : nullptr;
-        } else if (!HIWORD(wParam) && state->focusWhenDeactivated && IsWindow(state->focusWhenDeactivated)) {
-            SetFocus(state->focusWhenDeactivated);
+        case WM_NCCREATE: {
+            const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+            auto* created = new (std::nothrow) MainWindow;
+            if (!created) return FALSE;
+            created->onCreated = reinterpret_cast<void (*)(HWND)>(create->lpCreateParams);
+            SetWindowLongPtrW(main, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+            break;
+        }
+        case WM_CREATE:
+            return state && OnCreate(main, *state) ? 0 : -1;
+        case WM_COMMAND:
+            OnCommand(main, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
             return 0;
-        }
-        break;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    case WM_NCDESTROY:
-        // After the controls are gone, so none of them still uses the font.
-        if (state) {
-            DeleteObject(state->font);
-            DeleteObject(state->lineBrush);
-            delete state;
-            SetWindowLongPtrW(main, GWLP_USERDATA, 0);
-        }
-        break;
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORBTN:
+            return OnControlColour(main, message, reinterpret_cast<HDC>(wParam),
+                                   reinterpret_cast<HWND>(lParam));
+        case WM_ACTIVATE:
+            // Not a dialog, so nothing else remembers where the focus was: the
+            // link box's focus handlers depend on it coming back on activation.
+            if (!state) break;
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                const HWND focus = GetFocus();
+                state->focusWhenDeactivated = focus && IsChild(main, focus) ? focus : nullptr;
+            } else if (!HIWORD(wParam) && state->focusWhenDeactivated &&
+                       IsWindow(state->focusWhenDeactivated)) {
+                SetFocus(state->focusWhenDeactivated);
+                return 0;
+            }
+            break;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY:
+            // After the controls are gone, so none of them still uses the font.
+            if (state) {
+                DeleteObject(state->font);
+                DeleteObject(state->lineBrush);
+                delete state;
+                SetWindowLongPtrW(main, GWLP_USERDATA, 0);
+            }
+            break;
     }
     return DefWindowProcW(main, message, wParam, lParam);
 }
@@ -476,8 +484,8 @@ ATOM MainWindowClass(HINSTANCE instance)
                                                  GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                                                  LR_SHARED));
         wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_VANTREL), IMAGE_ICON,
-                                                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                                   LR_SHARED));
+                                                   GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), LR_SHARED));
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);  // IDC_ARROW is an ANSI resource name here
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
         wc.lpszClassName = kMainWindowClass;
@@ -495,11 +503,11 @@ HWND CreateMainWindow(HINSTANCE instance, void (*onCreated)(HWND main))
     if (!MainWindowClass(instance)) return nullptr;
     SetWaitingMessageFilter(FilterWaitingMessage);
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    const HWND main = CreateWindowExW(
-        0, kMainWindowClass, WideFromProgramText("Vantrel ").c_str(), style,
-        CentredOrigin(GetSystemMetrics(SM_CXSCREEN), kMainWindowWidth),
-        CentredOrigin(GetSystemMetrics(SM_CYSCREEN), kMainWindowHeight), kMainWindowWidth, kMainWindowHeight,
-        nullptr, nullptr, instance, reinterpret_cast<void*>(onCreated));
+    const HWND main =
+        CreateWindowExW(0, kMainWindowClass, WideFromProgramText("Vantrel ").c_str(), style,
+                        CentredOrigin(GetSystemMetrics(SM_CXSCREEN), kMainWindowWidth),
+                        CentredOrigin(GetSystemMetrics(SM_CYSCREEN), kMainWindowHeight), kMainWindowWidth,
+                        kMainWindowHeight, nullptr, nullptr, instance, reinterpret_cast<void*>(onCreated));
     if (!main) return nullptr;
     ShowWindow(main, SW_SHOWNORMAL);
     UpdateWindow(main);
@@ -575,7 +583,8 @@ void SetControlPicture(HWND main, int controlId, const ByteBlock& bytes)
 ByteBlock PictureResource(int resourceId)
 {
     const HMODULE module = GetModuleHandleW(nullptr);
-    const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(10));  // RT_RCDATA
+    const HRSRC found =
+        FindResourceW(module, MAKEINTRESOURCEW(resourceId), MAKEINTRESOURCEW(10));  // RT_RCDATA
     if (!found) return {};
     const HGLOBAL loaded = LoadResource(module, found);
     const auto* data = static_cast<const unsigned char*>(loaded ? LockResource(loaded) : nullptr);
@@ -585,5 +594,6 @@ ByteBlock PictureResource(int resourceId)
 
 void OpenHomePage()
 {
-    ShellExecuteW(nullptr, L"open", WideFromProgramText(HomePageAddress).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    ShellExecuteW(nullptr, L"open", WideFromProgramText(HomePageAddress).c_str(), nullptr, nullptr,
+                  SW_SHOWNORMAL);
 }

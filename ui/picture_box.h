@@ -6,14 +6,13 @@
 #include "text/text.h"
 
 enum class PictureMode {
-  Stretched,  // scaled to the box in both directions, proportions not kept
-  Natural,    // own size, from the box's top-left corner
-  Centred,    // centred, and shrunk to fit keeping its proportions when too large
+    Stretched,  // scaled to the box in both directions, proportions not kept
+    Natural,    // own size, from the box's top-left corner
+    Centred,    // centred, and shrunk to fit keeping its proportions when too large
 };
 
 // A visible child of `parent` with the id `controlId`; the box takes no focus.
-HWND CreatePictureBox(HWND parent, int controlId, int x, int y, int width, int height,
-                      PictureMode mode);
+HWND CreatePictureBox(HWND parent, int controlId, int x, int y, int width, int height, PictureMode mode);
 
 // Keeps the bytes as they are and shows them decoded. Data that is not a
 // whole JPEG or PNG within the size limits shows no picture but is kept alike.

@@ -12,13 +12,13 @@ constexpr int kMaxPictureSide = 16384;
 constexpr std::int64_t kMaxPicturePixels = 64LL * 1024 * 1024;
 
 struct DecodedPicture {
-  int width = 0;
-  int height = 0;
-  // Top-down rows without padding; each pixel is 0x??RRGGBB (top byte unused),
-  // which in memory is the B, G, R, unused byte order of a 32-bit DIB.
-  std::vector<std::uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    // Top-down rows without padding; each pixel is 0x??RRGGBB (top byte unused),
+    // which in memory is the B, G, R, unused byte order of a 32-bit DIB.
+    std::vector<std::uint32_t> pixels;
 
-  bool empty() const { return pixels.empty(); }
+    bool empty() const { return pixels.empty(); }
 };
 
 // Decodes JPEG (baseline or progressive) or PNG data, told apart by their

@@ -3,18 +3,14 @@
 
 #include "text/text.h"
 
-std::string CoverRequestAddress(std::string_view serviceAddress,
-                                std::string_view videoId) {
+std::string CoverRequestAddress(std::string_view serviceAddress, std::string_view videoId)
+{
     std::string address(serviceAddress);
     address += "/t.php?aid=";
     address += videoId;
     return address;
 }
 
-std::string CoverUrlFromReply(std::string_view reply) {
-    return TextBetween(reply, "\"url\":\"", "\"}");
-}
+std::string CoverUrlFromReply(std::string_view reply) { return TextBetween(reply, "\"url\":\"", "\"}"); }
 
-std::string CoverFileName(std::string_view reply) {
-    return TextBetween(reply, "archive/", "\"}");
-}
+std::string CoverFileName(std::string_view reply) { return TextBetween(reply, "archive/", "\"}"); }

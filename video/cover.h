@@ -6,8 +6,7 @@
 
 // serviceAddress + "/t.php?aid=" + videoId. The id goes in as it is, not
 // URL-encoded; the service is given no trailing "/".
-std::string CoverRequestAddress(std::string_view serviceAddress,
-                                std::string_view videoId);
+std::string CoverRequestAddress(std::string_view serviceAddress, std::string_view videoId);
 
 // The text between the first "url":" and the next "}. The reply is not parsed
 // as JSON: nothing is unescaped, and a member after "url" runs into the result.

@@ -22,7 +22,6 @@ using namespace std::string_literals;
 
 using namespace test_server;
 
-
 class CoverLookupTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

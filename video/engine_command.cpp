@@ -14,7 +14,8 @@ bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 // value exactly; backslashes elsewhere are taken literally and stay as they
 // are. The walk goes by characters, as the runtime's does: a 0x5C that is the
 // second byte of a GBK character is no backslash and must not be doubled.
-std::string ForQuotes(std::string_view value) {
+std::string ForQuotes(std::string_view value)
+{
     std::size_t trailing = 0;
     for (std::size_t i = 0; i < value.size();) {
         const auto b = static_cast<unsigned char>(value[i]);
@@ -31,7 +32,8 @@ std::string ForQuotes(std::string_view value) {
     return out;
 }
 
-std::string DoublePercents(std::string_view line) {
+std::string DoublePercents(std::string_view line)
+{
     std::string out;
     out.reserve(line.size());
     for (char c : line) {
@@ -43,15 +45,12 @@ std::string DoublePercents(std::string_view line) {
 
 }  // namespace
 
-bool FitsInQuotes(std::string_view value) {
-    return value.find('"') == std::string_view::npos;
-}
+bool FitsInQuotes(std::string_view value) { return value.find('"') == std::string_view::npos; }
 
-bool FitsInBatchLine(std::string_view link) {
-    return link.find_first_of("\"\r\n") == std::string_view::npos;
-}
+bool FitsInBatchLine(std::string_view link) { return link.find_first_of("\"\r\n") == std::string_view::npos; }
 
-std::string InfoModeLine(std::string_view runDir, std::string_view link) {
+std::string InfoModeLine(std::string_view runDir, std::string_view link)
+{
     std::string line = "\"";
     line += runDir;
     line += "\\Cmd_Core.dll\" -i \"";
@@ -62,12 +61,14 @@ std::string InfoModeLine(std::string_view runDir, std::string_view link) {
     return line;
 }
 
-std::string ProbeBatchLine(std::string_view runDir, std::string_view link) {
+std::string ProbeBatchLine(std::string_view runDir, std::string_view link)
+{
     return DoublePercents(InfoModeLine(runDir, link));
 }
 
-std::string DownloadModeLine(std::string_view runDir, const Quality& quality,
-                             std::string_view folder, std::string_view link) {
+std::string DownloadModeLine(std::string_view runDir, const Quality& quality, std::string_view folder,
+                             std::string_view link)
+{
     std::string line = "\"";
     line += runDir;
     line += "\\Cmd_Core.dll\" -f ";

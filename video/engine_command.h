@@ -38,5 +38,5 @@ std::string ProbeBatchLine(std::string_view runDir, std::string_view link);
 
 // "<runDir>\Cmd_Core.dll" -f <code> -o "<folder>" -p "<link>"
 // Started directly as a process, no command interpreter.
-std::string DownloadModeLine(std::string_view runDir, const Quality& quality,
-                             std::string_view folder, std::string_view link);
+std::string DownloadModeLine(std::string_view runDir, const Quality& quality, std::string_view folder,
+                             std::string_view link);

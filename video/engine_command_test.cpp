@@ -1,4 +1,5 @@
-// Tests of the engine's command lines: exact bytes, percent doubling, and what the engine's runtime makes of them.
+// Tests of the engine's command lines: exact bytes, percent doubling, and what the engine's runtime makes of
+// them.
 #include "video/engine_command.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +14,17 @@ namespace {
 // then 2n backslashes before a quote give n and toggle quoting, 2n+1 give n
 // and a literal quote, other backslashes are literal, and a lead byte takes
 // the next byte with it unread.
-std::vector<std::string> RuntimeArgv(const std::string& line) {
+std::vector<std::string> RuntimeArgv(const std::string& line)
+{
     std::vector<std::string> argv;
     std::size_t p = 0;
     std::string arg;
     bool quoted = false;
     for (; p < line.size() && (quoted || (line[p] != ' ' && line[p] != '\t')); ++p) {
-        if (line[p] == '"') quoted = !quoted;
-        else arg += line[p];
+        if (line[p] == '"')
+            quoted = !quoted;
+        else
+            arg += line[p];
     }
     argv.push_back(arg);
     for (;;) {
@@ -34,8 +38,12 @@ std::vector<std::string> RuntimeArgv(const std::string& line) {
             bool copy = true;
             if (p < line.size() && line[p] == '"') {
                 if (slashes % 2 == 0) {
-                    if (quoted && p + 1 < line.size() && line[p + 1] == '"') ++p;
-                    else { copy = false; quoted = !quoted; }
+                    if (quoted && p + 1 < line.size() && line[p + 1] == '"')
+                        ++p;
+                    else {
+                        copy = false;
+                        quoted = !quoted;
+                    }
                 }
                 slashes /= 2;
             }
@@ -53,16 +61,21 @@ std::vector<std::string> RuntimeArgv(const std::string& line) {
     return argv;
 }
 
-TEST(DownloadModeLine, OneLinePerQuality) {
+TEST(DownloadModeLine, OneLinePerQuality)
+{
     const struct {
         const char* label;
         int radio;
         const char* line;
     } cases[] = {
-        {"1080P", 1, R"("C:\Vantrel\Cmd_Core.dll" -f 80 -o "C:\Vantrel\File" -p "https://www.bilibili.com/video/BV1xx411c7mD?p=1")"},
-        {"720P", 2, R"("C:\Vantrel\Cmd_Core.dll" -f 64 -o "C:\Vantrel\File" -p "https://www.bilibili.com/video/BV1xx411c7mD?p=1")"},
-        {"480P", 3, R"("C:\Vantrel\Cmd_Core.dll" -f 32 -o "C:\Vantrel\File" -p "https://www.bilibili.com/video/BV1xx411c7mD?p=1")"},
-        {"360P", 4, R"("C:\Vantrel\Cmd_Core.dll" -f 16 -o "C:\Vantrel\File" -p "https://www.bilibili.com/video/BV1xx411c7mD?p=1")"},
+        {"1080P", 1,
+         R"("C:\Vantrel\Cmd_Core.dll" -f 80 -o "C:\Vantrel\File" -p "https://www.bilibili.com/video/BV1xx411c7mD?p=1")"},
+        {"720P", 2,
+         R"("C:\Vantrel\Cmd_Core.dll" -f 64 -o "C:\Vantrel\File" -p "https://www.bilibili.com/video/BV1xx411c7mD?p=1")"},
+        {"480P", 3,
+         R"("C:\Vantrel\Cmd_Core.dll" -f 32 -o "C:\Vantrel\File" -p "https://www.bilibili.com/video/BV1xx411c7mD?p=1")"},
+        {"360P", 4,
+         R"("C:\Vantrel\Cmd_Core.dll" -f 16 -o "C:\Vantrel\File" -p "https://www.bilibili.com/video/BV1xx411c7mD?p=1")"},
     };
     ASSERT_EQ(std::size(cases), kQualities.size());
     for (std::size_t i = 0; i < kQualities.size(); ++i) {
@@ -75,19 +88,21 @@ TEST(DownloadModeLine, OneLinePerQuality) {
     }
 }
 
-TEST(DownloadModeLine, PercentSignsStaySingle) {
+TEST(DownloadModeLine, PercentSignsStaySingle)
+{
     // No command interpreter reads this line.
     EXPECT_EQ(DownloadModeLine(R"(C:\100%)", kQualities[1], R"(D:\50%)", "https://x/BV1?a=%E4"),
               R"("C:\100%\Cmd_Core.dll" -f 64 -o "D:\50%" -p "https://x/BV1?a=%E4")");
 }
 
-TEST(DownloadModeLine, EmptyFolderAndLinkStayEmptyArguments) {
-    EXPECT_EQ(DownloadModeLine("C:", kQualities[3], "", ""),
-              R"("C:\Cmd_Core.dll" -f 16 -o "" -p "")");
+TEST(DownloadModeLine, EmptyFolderAndLinkStayEmptyArguments)
+{
+    EXPECT_EQ(DownloadModeLine("C:", kQualities[3], "", ""), R"("C:\Cmd_Core.dll" -f 16 -o "" -p "")");
 }
 
 // Backslashes right before a closing quote are doubled; all others stay.
-TEST(DownloadModeLine, BackslashesBeforeClosingQuote) {
+TEST(DownloadModeLine, BackslashesBeforeClosingQuote)
+{
     const struct {
         const char* name;
         std::string folder;
@@ -114,18 +129,19 @@ TEST(DownloadModeLine, BackslashesBeforeClosingQuote) {
 
 // Whatever folder and link the user gives (without a quote), the engine's
 // runtime hands it exactly those as its arguments.
-TEST(DownloadModeLine, EngineReceivesFolderAndLinkUnchanged) {
+TEST(DownloadModeLine, EngineReceivesFolderAndLinkUnchanged)
+{
     const char* values[] = {
         "",
         R"(C:\)",
         R"(C:\Users\me\Videos)",
         R"(C:\a\\\)",
         R"(\\server\share\)",
-        "D:\\\xCA\xD3\xC6\xB5",     // 视频
-        "D:\\\x95\x5C",              // a character whose second byte is 0x5C
+        "D:\\\xCA\xD3\xC6\xB5",  // 视频
+        "D:\\\x95\x5C",          // a character whose second byte is 0x5C
         "D:\\\x95\x5C\\",
         "D:\\\x80\\",
-        "D:\x95\\\\",            // the lead byte takes the first backslash
+        "D:\x95\\\\",  // the lead byte takes the first backslash
         "https://www.bilibili.com/video/BV1xx411c7mD?p=1&t=30",
         R"(https://x/BV1\)",
         "a b\tc",
@@ -134,54 +150,56 @@ TEST(DownloadModeLine, EngineReceivesFolderAndLinkUnchanged) {
     for (const char* folder : values) {
         for (const char* link : values) {
             SCOPED_TRACE(std::string("folder=") + folder + " link=" + link);
-            const std::string line = DownloadModeLine(R"(C:\Program Files\Vantrel)", kQualities[2], folder, link);
-            const std::vector<std::string> expected{R"(C:\Program Files\Vantrel\Cmd_Core.dll)",
-                                                    "-f", "32", "-o", folder, "-p", link};
+            const std::string line =
+                DownloadModeLine(R"(C:\Program Files\Vantrel)", kQualities[2], folder, link);
+            const std::vector<std::string> expected{
+                R"(C:\Program Files\Vantrel\Cmd_Core.dll)", "-f", "32", "-o", folder, "-p", link};
             EXPECT_EQ(RuntimeArgv(line), expected);
         }
     }
 }
 
-TEST(InfoModeLine, Pieces) {
-    EXPECT_EQ(InfoModeLine(R"(C:\Vantrel)", "https://www.bilibili.com/video/BV1xx411c7mD"),
-              R"("C:\Vantrel\Cmd_Core.dll" -i "https://www.bilibili.com/video/BV1xx411c7mD" >"C:\Vantrel\cmd\site.ini")");
+TEST(InfoModeLine, Pieces)
+{
+    EXPECT_EQ(
+        InfoModeLine(R"(C:\Vantrel)", "https://www.bilibili.com/video/BV1xx411c7mD"),
+        R"("C:\Vantrel\Cmd_Core.dll" -i "https://www.bilibili.com/video/BV1xx411c7mD" >"C:\Vantrel\cmd\site.ini")");
     EXPECT_EQ(InfoModeLine("D:", ""), R"("D:\Cmd_Core.dll" -i "" >"D:\cmd\site.ini")");
 }
 
-TEST(InfoModeLine, LinkEndingInBackslashesKeepsItsQuote) {
+TEST(InfoModeLine, LinkEndingInBackslashesKeepsItsQuote)
+{
     EXPECT_EQ(InfoModeLine(R"(C:\V)", R"(x\y\)"), R"("C:\V\Cmd_Core.dll" -i "x\y\\" >"C:\V\cmd\site.ini")");
     EXPECT_EQ(InfoModeLine(R"(C:\V)", R"(x\\)"), R"("C:\V\Cmd_Core.dll" -i "x\\\\" >"C:\V\cmd\site.ini")");
 }
 
-TEST(ProbeBatchLine, DoublesEveryPercentSign) {
+TEST(ProbeBatchLine, DoublesEveryPercentSign)
+{
     EXPECT_EQ(ProbeBatchLine(R"(C:\V)", "https://x/BV1xx411c7mD"),
               R"("C:\V\Cmd_Core.dll" -i "https://x/BV1xx411c7mD" >"C:\V\cmd\site.ini")");
-    EXPECT_EQ(ProbeBatchLine(R"(C:\100% real)", "https://x/BV1?a=%E4%B8%AD&b=%%"),
-              R"("C:\100%% real\Cmd_Core.dll" -i "https://x/BV1?a=%%E4%%B8%%AD&b=%%%%" >"C:\100%% real\cmd\site.ini")");
+    EXPECT_EQ(
+        ProbeBatchLine(R"(C:\100% real)", "https://x/BV1?a=%E4%B8%AD&b=%%"),
+        R"("C:\100%% real\Cmd_Core.dll" -i "https://x/BV1?a=%%E4%%B8%%AD&b=%%%%" >"C:\100%% real\cmd\site.ini")");
     EXPECT_EQ(ProbeBatchLine(R"(C:\V)", R"(%\)"), R"("C:\V\Cmd_Core.dll" -i "%%\\" >"C:\V\cmd\site.ini")");
 }
 
-TEST(ProbeBatchLine, GbkBytesPassUntouched) {
+TEST(ProbeBatchLine, GbkBytesPassUntouched)
+{
     // 0x25 is never the second byte of a GBK character, so every one is a percent sign.
     EXPECT_EQ(ProbeBatchLine("C:\\\xCA\xD3", "\xD6\xD0%"),
               "\"C:\\\xCA\xD3\\Cmd_Core.dll\" -i \"\xD6\xD0%%\" >\"C:\\\xCA\xD3\\cmd\\site.ini\"");
 }
 
-TEST(Refusal, QuotesAndLineBreaks) {
+TEST(Refusal, QuotesAndLineBreaks)
+{
     const struct {
         const char* value;
         bool fitsInQuotes;
         bool fitsInBatchLine;
     } cases[] = {
-        {"", true, true},
-        {"https://x/BV1", true, true},
-        {"a\"b", false, false},
-        {"\"", false, false},
-        {"a\rb", true, false},
-        {"a\nb", true, false},
-        {"a\r\n", true, false},
-        {"\t%^&|<>'", true, true},
-        {"\xCA\xD3\\", true, true},
+        {"", true, true},       {"https://x/BV1", true, true}, {"a\"b", false, false},
+        {"\"", false, false},   {"a\rb", true, false},         {"a\nb", true, false},
+        {"a\r\n", true, false}, {"\t%^&|<>'", true, true},     {"\xCA\xD3\\", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

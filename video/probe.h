@@ -37,8 +37,7 @@ std::string ProbeOutputPath(std::string_view runDir);
 // quitting. Stale probe files are removed before the batch starts; the
 // files of this run are left for RemoveProbeFiles. Only one probe may run
 // at a time: the files are one shared pair.
-std::string ProbeQualities(std::string_view runDir, std::string_view link,
-                           DWORD timeoutMs = kProbeTimeoutMs);
+std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD timeoutMs = kProbeTimeoutMs);
 
 // Enables each of 单选框1..单选框4 exactly when its label occurs in the probe
 // text (case-sensitive, anywhere: 1080P60 enables 1080P). Checked states are

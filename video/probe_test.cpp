@@ -17,7 +17,6 @@ namespace {
 
 std::string TestEnginePath() { return BuildFilePath(TEST_ENGINE); }
 
-
 // Milliseconds since `start` by the tick count.
 DWORD Since(DWORD start) { return GetTickCount() - start; }
 
@@ -50,8 +49,8 @@ protected:
     // A run directory holding the engine as Cmd_Core.dll and the cmd folder.
     std::string MakeRunDir(const std::string& name)
     {
-        std::string dir =
-            TemporaryFolder() + name + " " + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made_.size());
+        std::string dir = TemporaryFolder() + name + " " + std::to_string(GetCurrentProcessId()) + "-" +
+                          std::to_string(made_.size());
         RemoveTree(dir);
         EXPECT_TRUE(CreateDirectoryA(dir.c_str(), nullptr)) << dir;
         EXPECT_TRUE(CreateDirectoryA((dir + "\\cmd").c_str(), nullptr));
@@ -140,7 +139,9 @@ TEST_F(ProbeTest, ResultIsThePrintedTextUpToAZeroByte)
         const char* probeText;
     };
     const Case cases[] = {
-        {"print=720P\\x00" "480P\n", "720P"},
+        {"print=720P\\x00"
+         "480P\n",
+         "720P"},
         {"print=360P\nexit_code=3\n", "360P"},  // the exit code is not looked at
         {"print=\xD6\xD0 1080P60\n", "\xD6\xD0 1080P60"},
     };
@@ -193,7 +194,10 @@ TEST_F(ProbeTest, MissingOrSilentEngineEndsWhenTheBatchEnds)
     };
     const Case cases[] = {
         {"silent", "", true},
-        {"only a zero byte", "print=\\x00" "1080P\n", true},
+        {"only a zero byte",
+         "print=\\x00"
+         "1080P\n",
+         true},
         {"missing", "print=1080P\n", false},
     };
     for (const Case& c : cases) {
@@ -274,10 +278,10 @@ protected:
         ASSERT_NE(parent_, nullptr);
         const wchar_t* labels[] = {L"1080P", L"720P", L"480P", L"360P"};
         for (int i = 0; i < 4; ++i)
-            radios_[static_cast<size_t>(i)] =
-                CreateWindowExW(0, L"BUTTON", labels[i],
-                                WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0),
-                                10, 10 + 30 * i, 100, 24, parent_, nullptr, GetModuleHandleW(nullptr), nullptr);
+            radios_[static_cast<size_t>(i)] = CreateWindowExW(
+                0, L"BUTTON", labels[i],
+                WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0), 10,
+                10 + 30 * i, 100, 24, parent_, nullptr, GetModuleHandleW(nullptr), nullptr);
     }
     void TearDown() override { DestroyWindow(parent_); }
 
@@ -308,8 +312,12 @@ TEST_F(ApplyQualitiesTest, EnablesExactlyTheLabelsFound)
         {"360P480P720P1080P", "1111"},
         {"x360Px", "0001"},
         // The 1 is the second byte of a two-byte character: no label there.
-        {"\x81" "1080P", "0000"},
-        {"\x81\x40" "1080P", "1000"},
+        {"\x81"
+         "1080P",
+         "0000"},
+        {"\x81\x40"
+         "1080P",
+         "1000"},
     };
     for (const Case& c : cases) {
         ApplyQualities(c.probeText, radios_);

@@ -20,20 +20,11 @@ bool Ended(const Handle& process)
 
 }  // namespace
 
-std::string ProbeFolderPath(std::string_view runDir)
-{
-    return std::string(runDir) + "\\cmd";
-}
+std::string ProbeFolderPath(std::string_view runDir) { return std::string(runDir) + "\\cmd"; }
 
-std::string ProbeBatchPath(std::string_view runDir)
-{
-    return std::string(runDir) + "\\cmd\\site.bat";
-}
+std::string ProbeBatchPath(std::string_view runDir) { return std::string(runDir) + "\\cmd\\site.bat"; }
 
-std::string ProbeOutputPath(std::string_view runDir)
-{
-    return std::string(runDir) + "\\cmd\\site.ini";
-}
+std::string ProbeOutputPath(std::string_view runDir) { return std::string(runDir) + "\\cmd\\site.ini"; }
 
 std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD timeoutMs)
 {

@@ -6,8 +6,7 @@
 
 #include "text/text.h"
 
-inline constexpr char DefaultUserAgent[] =
-    "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+inline constexpr char DefaultUserAgent[] = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
 
 // Sends one request and returns the reply body, or the empty block when the
 // request fails; nothing throws and nothing is reported.
@@ -22,12 +21,8 @@ inline constexpr char DefaultUserAgent[] =
 // reply head (5000 blanks when it could not be read), `newCookies` the
 // reply's cookies (or the merged jar), `postBytes` the body sent for a
 // method other than GET.
-ByteBlock FetchPage(std::string_view url, int method = 0,
-                    std::string_view postText = {},
-                    std::string* cookies = nullptr,
-                    std::string* newCookies = nullptr,
-                    std::string* headers = nullptr,
-                    std::string* replyHeaders = nullptr,
-                    bool noRedirect = false, ByteBlock* postBytes = nullptr,
-                    std::string_view proxy = {}, bool mergeCookies = true,
-                    bool addDefaultHeaders = true, bool tidyNames = true);
+ByteBlock FetchPage(std::string_view url, int method = 0, std::string_view postText = {},
+                    std::string* cookies = nullptr, std::string* newCookies = nullptr,
+                    std::string* headers = nullptr, std::string* replyHeaders = nullptr,
+                    bool noRedirect = false, ByteBlock* postBytes = nullptr, std::string_view proxy = {},
+                    bool mergeCookies = true, bool addDefaultHeaders = true, bool tidyNames = true);

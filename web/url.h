@@ -9,8 +9,7 @@
 // left out, the host is what stands between the scheme and the next "/" and
 // `mainDomain` keeps its last two labels; given, the host is cut down by
 // counting dots from its end. `keepPort` keeps a ":port" part.
-std::string UrlHost(std::string_view url, bool mainDomain = false,
-                    bool keepPort = false,
+std::string UrlHost(std::string_view url, bool mainDomain = false, bool keepPort = false,
                     std::optional<int> dotSkips = std::nullopt);
 // The port written in the URL, else 443 for "https" URLs and 80 for the rest.
 int UrlPort(std::string_view url);

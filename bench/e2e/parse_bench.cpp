@@ -149,13 +149,15 @@ int main(int argc, char** argv)
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     const int port = test_server::PortFromEnvironment("VANTREL_HTTP_PORT");
-    if (port != E2E_COVER_PORT) return Fail("run it inside tests/http_server.py --http-port <the build's port> --exec");
+    if (port != E2E_COVER_PORT)
+        return Fail("run it inside tests/http_server.py --http-port <the build's port> --exec");
 
     const std::string picture = CoverJpeg(1280, 720);
     const std::string service = "http://127.0.0.1:" + std::to_string(port);
     test_server::ResetServer(port);
-    test_server::ScriptReply(port, "/t.php?aid=BV1xx411c7mD",
-                             test_server::Ok("{\"code\":0,\"url\":\"" + service + "/bfs/archive/cover.jpg\"}"));
+    test_server::ScriptReply(
+        port, "/t.php?aid=BV1xx411c7mD",
+        test_server::Ok("{\"code\":0,\"url\":\"" + service + "/bfs/archive/cover.jpg\"}"));
     test_server::ScriptReply(port, "/bfs/archive/cover.jpg", test_server::Ok(picture));
 
     e2e::RunDirectory run(e2e::BuildFilePath(E2E_PROGRAM), e2e::BuildFilePath(TEST_ENGINE));
@@ -203,22 +205,26 @@ int main(int argc, char** argv)
     }
     program.Close();
 
-    std::printf("parse benchmark: %d rounds, medians (instant test engine, local cover service, "
-                "1280 x 720 JPEG cover of %zu bytes)\n",
-                rounds, picture.size());
+    std::printf(
+        "parse benchmark: %d rounds, medians (instant test engine, local cover service, "
+        "1280 x 720 JPEG cover of %zu bytes)\n",
+        rounds, picture.size());
     std::printf("  engine through cmd (batch shell-opened hidden, to its end)  %8.1f ms\n", Median(engine));
     std::printf("  parse, click to outcome message                           %8.1f ms\n", Median(parse));
     std::printf("  parse above the engine (per round)                        %8.1f ms   goal <= 250 ms: %s\n",
                 Median(above), Median(above) <= 250 ? "met" : "NOT met");
     std::printf("  program CPU time during the parse (mean)                  %8.1f ms\n", cpuTotal / rounds);
-    std::printf("  range: parse %.1f..%.1f ms, engine %.1f..%.1f ms\n", *std::min_element(parse.begin(), parse.end()),
-                *std::max_element(parse.begin(), parse.end()), *std::min_element(engine.begin(), engine.end()),
+    std::printf("  range: parse %.1f..%.1f ms, engine %.1f..%.1f ms\n",
+                *std::min_element(parse.begin(), parse.end()), *std::max_element(parse.begin(), parse.end()),
+                *std::min_element(engine.begin(), engine.end()),
                 *std::max_element(engine.begin(), engine.end()));
     const double waitingCpu = waitingCpuTotal / kWaitingRounds;
     std::printf("with an engine that takes %lu ms (%d parses):\n", kWaitingEngineMs, kWaitingRounds);
-    std::printf("  parse, click to outcome message (median)                  %8.1f ms\n", Median(waitingParse));
-    std::printf("  program CPU time during the parse (mean)                  %8.1f ms  (%.2f%% of one core)\n",
-                waitingCpu, 100.0 * waitingCpu / Median(waitingParse));
+    std::printf("  parse, click to outcome message (median)                  %8.1f ms\n",
+                Median(waitingParse));
+    std::printf(
+        "  program CPU time during the parse (mean)                  %8.1f ms  (%.2f%% of one core)\n",
+        waitingCpu, 100.0 * waitingCpu / Median(waitingParse));
     std::printf("  of which while the engine ran (less the instant parse's)  %8.1f ms\n",
                 std::max(0.0, waitingCpu - cpuTotal / rounds));
     std::printf("  program CPU time idle for as long, no parse               %8.1f ms\n", idleCpu);

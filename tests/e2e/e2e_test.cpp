@@ -101,8 +101,8 @@ protected:
     void SetUp() override
     {
         port_ = test_server::PortFromEnvironment("VANTREL_HTTP_PORT");
-        ASSERT_EQ(port_, E2E_COVER_PORT) << "run through: python3 tests/http_server.py --http-port "
-                                         << E2E_COVER_PORT << " --exec -- ...";
+        ASSERT_EQ(port_, E2E_COVER_PORT)
+            << "run through: python3 tests/http_server.py --http-port " << E2E_COVER_PORT << " --exec -- ...";
         ASSERT_TRUE(test_server::ResetServer(port_));
     }
 
@@ -216,20 +216,24 @@ TEST_F(EndToEnd, ParseShowsTheCoverAndEnablesTheQualitiesTheEngineFound)
     ASSERT_NO_FATAL_FAILURE(Start("print=1080P\\r\\n480P\\r\\n"));
     const COLORREF red = RGB(200, 30, 40);
     ASSERT_NO_FATAL_FAILURE(ScriptCover(kVideoId, "e2e-cover.png", SolidPng(64, 36, red)));
-    EXPECT_FALSE(CloseColours(program_->ScreenColourAtCentreOf(IDC_预览图片框), red)) << "the test needs another start picture";
+    EXPECT_FALSE(CloseColours(program_->ScreenColourAtCentreOf(IDC_预览图片框), red))
+        << "the test needs another start picture";
 
     ASSERT_TRUE(program_->SetLink(kLink));
     EXPECT_EQ(Seen(Parse()), std::vector<std::wstring>{kParseDone});
 
     EXPECT_EQ(RadiosEnabled(), (std::vector<bool>{true, false, true, false}));
     COLORREF shown = CLR_INVALID;
-    for (int i = 0; i < 20 && !CloseColours(shown, red); ++i) shown = program_->ScreenColourAtCentreOf(IDC_预览图片框);
+    for (int i = 0; i < 20 && !CloseColours(shown, red); ++i)
+        shown = program_->ScreenColourAtCentreOf(IDC_预览图片框);
     EXPECT_TRUE(CloseColours(shown, red)) << std::hex << shown;
 
     // The lookup for the id, then the picture at the address it gave.
     ASSERT_EQ(test_server::RequestCount(port_), 2);
-    EXPECT_EQ(test_server::RecordedRequest(port_, 1).rfind("GET /t.php?aid=BV1xx411c7mD HTTP/1.1\r\n", 0), 0u);
-    EXPECT_EQ(test_server::RecordedRequest(port_, 2).rfind("GET /bfs/archive/e2e-cover.png HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(test_server::RecordedRequest(port_, 1).rfind("GET /t.php?aid=BV1xx411c7mD HTTP/1.1\r\n", 0),
+              0u);
+    EXPECT_EQ(test_server::RecordedRequest(port_, 2).rfind("GET /bfs/archive/e2e-cover.png HTTP/1.1\r\n", 0),
+              0u);
     // The engine ran once, in information mode, in the run directory; its files are gone.
     EXPECT_EQ(run_->EngineCalls(), (std::vector<std::vector<std::string>>{{"-i", e2e::AnsiFromWide(kLink)}}));
     std::string cwd;
@@ -413,7 +417,8 @@ TEST_F(EndToEnd, EngineReceivesTheFolderAndTheLinkExactly)
     };
     const Case cases[] = {
         {"video folder at a drive root", L"", kLink, L"C:\\"},
-        {"percent signs in the link", L"", L"https://www.bilibili.com/video/BV1xx411c7mD?a=%41%&b=%%&c=%PATH%", L""},
+        {"percent signs in the link", L"",
+         L"https://www.bilibili.com/video/BV1xx411c7mD?a=%41%&b=%%&c=%PATH%", L""},
         {"link ending in a backslash", L"", L"https://www.bilibili.com/video/BV1xx411c7mD/\\", L"C:\\"},
         {"percent sign in the run directory", L"-100%", kLink, L""},
         {"backslashes before the closing quotes", L"", L"https://www.bilibili.com/video/BV1xx411c7mD?p=\\\\",
@@ -491,7 +496,8 @@ TEST_F(EndToEnd, SaveCoverWritesTheShownPictureUnderTheNameFromTheReply)
     ASSERT_TRUE(program_->SetLink(kLink));
     ASSERT_EQ(Seen(Parse()), std::vector<std::wstring>{kParseDone});
     COLORREF shown = CLR_INVALID;
-    for (int i = 0; i < 20 && !CloseColours(shown, green); ++i) shown = program_->ScreenColourAtCentreOf(IDC_预览图片框);
+    for (int i = 0; i < 20 && !CloseColours(shown, green); ++i)
+        shown = program_->ScreenColourAtCentreOf(IDC_预览图片框);
     EXPECT_TRUE(CloseColours(shown, green)) << std::hex << shown;
 
     const std::wstring folder = *run_ / L"File";

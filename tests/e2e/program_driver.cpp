@@ -21,8 +21,8 @@ constexpr UINT kSendTimeoutMs = 5000;
 bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result = nullptr)
 {
     DWORD_PTR answer = 0;
-    const bool sent = SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs,
-                                          &answer) != 0;
+    const bool sent =
+        SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &answer) != 0;
     if (result) *result = answer;
     return sent;
 }
@@ -50,7 +50,8 @@ struct WindowSearch {
 BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
 {
     auto* search = reinterpret_cast<WindowSearch*>(param);
-    if (ProcessOf(window) == search->process && IsWindowVisible(window) && ClassOf(window) == search->className)
+    if (ProcessOf(window) == search->process && IsWindowVisible(window) &&
+        ClassOf(window) == search->className)
         search->found.push_back(window);
     return TRUE;
 }
@@ -176,18 +177,20 @@ std::wstring WideFromUtf8(const std::string& utf8)
 std::string AnsiFromWide(const std::wstring& wide)
 {
     if (wide.empty()) return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      nullptr);
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                      nullptr, nullptr);
     std::string ansi(n, '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr,
+                        nullptr);
     return ansi;
 }
 
 bool ReadFileBytes(const std::wstring& path, std::string& bytes)
 {
     bytes.clear();
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     char buffer[65536];
     DWORD n = 0;
@@ -230,10 +233,12 @@ std::vector<std::wstring> FolderEntries(const std::wstring& folder)
 
 // ---- RunDirectory ----
 
-RunDirectory::RunDirectory(const std::wstring& program, const std::wstring& engine, const std::wstring& nameTail)
+RunDirectory::RunDirectory(const std::wstring& program, const std::wstring& engine,
+                           const std::wstring& nameTail)
 {
     static int made = 0;
-    path_ = L"C:\\vantrel-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made) + nameTail;
+    path_ = L"C:\\vantrel-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made) +
+            nameTail;
     RemoveTree(path_);
     ready_ = CreateDirectoryW(path_.c_str(), nullptr) &&
              CopyFileW(program.c_str(), (*this / L"Vantrel.exe").c_str(), FALSE) &&
@@ -304,8 +309,10 @@ RunningProgram::RunningProgram(const std::wstring& runDir)
     WaitForInputIdle(process_.hProcess, 10000);
     for (int i = 0; i < 300 && !main_; ++i) {
         const std::vector<HWND> windows = TopLevelWindows(process_.dwProcessId, kMainWindowClass);
-        if (!windows.empty()) main_ = windows.front();
-        else if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0) break;
+        if (!windows.empty())
+            main_ = windows.front();
+        else if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0)
+            break;
     }
     if (main_ && UnderWine()) unixStat_ = UnixStatFileOf(exe);
 }
@@ -383,7 +390,8 @@ bool RunningProgram::Settle(DWORD timeoutMs) const
     if (!PostMessageW(box, EM_SETSEL, marker, marker)) return false;
     const DWORD start = GetTickCount();
     while (GetTickCount() - start <= timeoutMs) {
-        if (Send(box, EM_GETSEL, 0, 0, &selection) && LOWORD(selection) == marker && HIWORD(selection) == marker)
+        if (Send(box, EM_GETSEL, 0, 0, &selection) && LOWORD(selection) == marker &&
+            HIWORD(selection) == marker)
             return true;
         Sleep(5);
     }
@@ -471,7 +479,9 @@ ULONGLONG RunningProgram::CpuTime() const
     if (UnderWine()) return unixStat_.empty() ? 0 : UnixCpuTime(unixStat_);
     FILETIME created, exited, kernel, user;
     if (!GetProcessTimes(process_.hProcess, &created, &exited, &kernel, &user)) return 0;
-    const auto value = [](const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    const auto value = [](const FILETIME& t) {
+        return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
     return value(kernel) + value(user);
 }
 

@@ -1,4 +1,5 @@
-// Drives the real program from outside, as a user would: a throw-away run directory, the running process, its windows.
+// Drives the real program from outside, as a user would: a throw-away run directory, the running process, its
+// windows.
 //
 // Everything here talks to the program across processes: window messages
 // (texts, clicks, checks), the windows it shows (message boxes, the

@@ -1,4 +1,5 @@
-// A stand-in download engine for end-to-end tests, installed as Cmd_Core.dll beside the program; never shipped.
+// A stand-in download engine for end-to-end tests, installed as Cmd_Core.dll beside the program; never
+// shipped.
 //
 // It behaves as the real engine's contract asks and records what it was given.
 // All its files live in its own folder (the folder of Cmd_Core.dll), which is
@@ -47,7 +48,8 @@ struct Script {
     int exitCode = 0;
 };
 
-std::string OwnFolder() {
+std::string OwnFolder()
+{
     std::vector<char> path(MAX_PATH);
     for (;;) {
         const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -63,14 +65,16 @@ std::string OwnFolder() {
     }
 }
 
-int HexDigit(char c) {
+int HexDigit(char c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-std::string Unescape(const std::string& s) {
+std::string Unescape(const std::string& s)
+{
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] != '\\' || i + 1 >= s.size()) {
@@ -78,18 +82,23 @@ std::string Unescape(const std::string& s) {
             continue;
         }
         const char c = s[++i];
-        if (c == 'n') out += '\n';
-        else if (c == 'r') out += '\r';
-        else if (c == 't') out += '\t';
+        if (c == 'n')
+            out += '\n';
+        else if (c == 'r')
+            out += '\r';
+        else if (c == 't')
+            out += '\t';
         else if (c == 'x' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
             out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
             i += 2;
-        } else out += c;  // "\\" and anything unknown: the character itself
+        } else
+            out += c;  // "\\" and anything unknown: the character itself
     }
     return out;
 }
 
-bool ReadWhole(const std::string& path, std::string& content) {
+bool ReadWhole(const std::string& path, std::string& content)
+{
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     char buf[4096];
@@ -99,14 +108,16 @@ bool ReadWhole(const std::string& path, std::string& content) {
     return true;
 }
 
-void WriteWhole(const std::string& path, const std::string& content, const char* mode) {
+void WriteWhole(const std::string& path, const std::string& content, const char* mode)
+{
     FILE* f = std::fopen(path.c_str(), mode);
     if (!f) return;
     std::fwrite(content.data(), 1, content.size(), f);
     std::fclose(f);
 }
 
-Script ReadScript(const std::string& folder) {
+Script ReadScript(const std::string& folder)
+{
     Script script;
     std::string text;
     if (!ReadWhole(folder + "\\engine-script.txt", text)) return script;
@@ -121,17 +132,22 @@ Script ReadScript(const std::string& folder) {
         if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq);
         const std::string value = line.substr(eq + 1);
-        if (key == "print") script.print += Unescape(value);
-        else if (key == "delay_ms") script.delayMs = std::strtoul(value.c_str(), nullptr, 10);
-        else if (key == "download_delay_ms") script.downloadDelayMs = std::strtoul(value.c_str(), nullptr, 10);
-        else if (key == "exit_code") script.exitCode = std::atoi(value.c_str());
+        if (key == "print")
+            script.print += Unescape(value);
+        else if (key == "delay_ms")
+            script.delayMs = std::strtoul(value.c_str(), nullptr, 10);
+        else if (key == "download_delay_ms")
+            script.downloadDelayMs = std::strtoul(value.c_str(), nullptr, 10);
+        else if (key == "exit_code")
+            script.exitCode = std::atoi(value.c_str());
     }
     return script;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const std::string folder = OwnFolder();
     const Script script = ReadScript(folder);
 
@@ -143,7 +159,8 @@ int main(int argc, char** argv) {
     WriteWhole(folder + "\\engine-calls.txt", std::to_string(argc - 1) + "\n" + args, "ab");
 
     char cwd[MAX_PATH * 2] = {};
-    if (GetCurrentDirectoryA(sizeof cwd, cwd) < sizeof cwd) WriteWhole(folder + "\\engine-cwd.txt", cwd, "wb");
+    if (GetCurrentDirectoryA(sizeof cwd, cwd) < sizeof cwd)
+        WriteWhole(folder + "\\engine-cwd.txt", cwd, "wb");
 
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "-i") {

@@ -43,9 +43,10 @@ inline bool RemoveTree(const std::wstring& folder)
 inline bool RemoveTree(const std::string& folder)
 {
     std::wstring wide(folder.size(), L'\0');
-    const int n = folder.empty() ? 0
-                                 : MultiByteToWideChar(CP_ACP, 0, folder.data(), static_cast<int>(folder.size()),
-                                                       wide.data(), static_cast<int>(wide.size()));
+    const int n = folder.empty()
+                      ? 0
+                      : MultiByteToWideChar(CP_ACP, 0, folder.data(), static_cast<int>(folder.size()),
+                                            wide.data(), static_cast<int>(wide.size()));
     wide.resize(n > 0 ? n : 0);
     return RemoveTree(wide);
 }

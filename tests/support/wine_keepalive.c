@@ -4,7 +4,9 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
 {
-    (void)previous; (void)commandLine; (void)show;
+    (void)previous;
+    (void)commandLine;
+    (void)show;
     WNDCLASSA windowClass = {0};
     windowClass.lpfnWndProc = DefWindowProcA;
     windowClass.hInstance = instance;
