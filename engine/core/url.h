@@ -11,7 +11,13 @@ struct UrlParts {
     bool explicitPort = false;
     std::string path;   // from the first "/" up to "?" or "#"; "/" when absent
     std::string query;  // after "?", up to "#"; without the "?"
-    std::string target() const { return query.empty() ? path : path + "?" + query; }
+    // The request target: path, and "?query" when there is one.
+    std::string Target() const
+    {
+        std::string target = path;
+        if (!query.empty()) target.append(1, '?').append(query);
+        return target;
+    }
 };
 
 // Splits an absolute http or https address. Without a scheme, `assumeHttps`
