@@ -69,7 +69,7 @@ bool SplitUrl(std::string_view url, UrlParts& parts, bool assumeHttps)
     const size_t question = rest.find('?');
     parts.path = std::string(rest.substr(0, question));
     if (question != std::string_view::npos) parts.query = std::string(rest.substr(question + 1));
-    if (parts.path.empty()) parts.path = "/";
+    if (parts.path.empty()) parts.path.push_back('/');  // not = "/": GCC 12 misreports that as -Wrestrict
     return true;
 }
 
