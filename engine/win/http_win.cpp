@@ -2,7 +2,6 @@
 #include "engine/win/http_win.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "engine/core/url.h"
@@ -20,9 +19,10 @@ constexpr size_t kMaxApiReply = 8 << 20;
 // The test proxy, "<host>:<port>"; empty when unset or malformed.
 std::wstring TestProxy()
 {
-    const wchar_t* value = _wgetenv(L"VANTREL_ENGINE_TEST_PROXY");
-    if (!value || !*value) return {};
-    const std::string text = Utf8(value);
+    wchar_t value[256];
+    const DWORD length = GetEnvironmentVariableW(L"VANTREL_ENGINE_TEST_PROXY", value, 256);
+    if (length == 0 || length >= 256) return {};
+    const std::string text = Utf8(std::wstring_view(value, length));
     UrlParts parts;
     if (!SplitUrl("http://" + text + "/", parts) || !parts.explicitPort) return {};
     return Wide(parts.host + ":" + std::to_string(parts.port));
@@ -209,6 +209,12 @@ WebReply SiteClient::Get(const std::string& url)
             return reply;
         }
         reply.body.append(buffer, static_cast<size_t>(n));
+    }
+    // WinHTTP reports a connection closed early as the body's end.
+    const int64_t length = request.ContentLength();
+    if (length >= 0 && static_cast<uint64_t>(length) != reply.body.size()) {
+        reply.netError = "connection dropped inside the reply";
+        return reply;
     }
     reply.reached = true;
     return reply;
