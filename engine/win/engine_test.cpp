@@ -344,7 +344,9 @@ TEST_F(EngineTest, TransferFaultsAreRetriedOrReported)
         const EngineRun run = Download(c.quality, folder, kSingle);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.settings << testing::PrintToString(c.faults) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
-        if (c.exitCode == 0) EXPECT_EQ(Listing(folder).size(), 1u) << run.output;
+        if (c.exitCode == 0) {
+            EXPECT_EQ(Listing(folder).size(), 1u) << run.output;
+        }
     }
 }
 
