@@ -25,7 +25,7 @@ using RefreshUrls = std::function<Failure(std::vector<std::string>& urls)>;
 
 struct TransferOptions {
     int connections = 4;
-    HttpTimeouts timeouts;  // receiveMs is the stall time-out
+    HttpTimeouts timeouts{10000, 10000};  // receiveMs is the stall time-out: 10 s without data
     int maxRefreshes = 2;
     int maxAttemptsPerPiece = 6;  // failures in a row on one piece before giving up
     int maxBackoffs = 6;          // 429 answers before giving up
