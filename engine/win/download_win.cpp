@@ -156,11 +156,11 @@ Failure DownloadPart(Run& run, const VideoInfo& info, const PartInfo& part, cons
     const PartFiles files(JoinPath(folder, Wide(name)));
 
     const std::string id = info.bvid + "/" + std::to_string(part.cid) + "/";
-    StreamTransfer videoTransfer(run.session, video.urls,
-                                 Refresher(run, info.bvid, part.cid, video.id, video.codec, true),
-                                 files.video, files.videoState,
-                                 id + "v" + std::to_string(video.id) + "/" + std::to_string(video.codec));
-    if (Failure f = videoTransfer.Prepare()) return f;
+    auto videoTransfer = std::make_unique<StreamTransfer>(
+        run.session, video.urls, Refresher(run, info.bvid, part.cid, video.id, video.codec, true),
+        files.video, files.videoState,
+        id + "v" + std::to_string(video.id) + "/" + std::to_string(video.codec));
+    if (Failure f = videoTransfer->Prepare()) return f;
     std::unique_ptr<StreamTransfer> audioTransfer;
     if (audioIndex >= 0) {
         const StreamInfo& audio = streams.audio[audioIndex];
@@ -171,9 +171,9 @@ Failure DownloadPart(Run& run, const VideoInfo& info, const PartInfo& part, cons
     }
 
     TransferProgress progress;
-    const uint64_t total = videoTransfer.Size() + (audioTransfer ? audioTransfer->Size() : 0);
+    const uint64_t total = videoTransfer->Size() + (audioTransfer ? audioTransfer->Size() : 0);
     progress.total = total;
-    progress.done = videoTransfer.DoneBytes() + (audioTransfer ? audioTransfer->DoneBytes() : 0);
+    progress.done = videoTransfer->DoneBytes() + (audioTransfer ? audioTransfer->DoneBytes() : 0);
     // The rest of the download and the joined copy must both fit.
     const unsigned long long free = FreeBytes(folder);
     if (free != 0 && free < (total - progress.done) + total)
@@ -183,14 +183,17 @@ Failure DownloadPart(Run& run, const VideoInfo& info, const PartInfo& part, cons
 
     {
         ProgressTicker ticker(run.console, progress);
-        if (Failure f = videoTransfer.Run(progress)) return f;
+        if (Failure f = videoTransfer->Run(progress)) return f;
         if (audioTransfer)
             if (Failure f = audioTransfer->Run(progress)) return f;
     }
+    // Their files are closed from here on (the state files were open), so they can be removed later.
+    videoTransfer.reset();
+    audioTransfer.reset();
 
     run.console.Line("正在合并音视频……");
     if (Failure f =
-            JoinStreamFiles(files.video, audioTransfer ? files.audio : std::wstring(), files.joining, {}))
+            JoinStreamFiles(files.video, audioIndex >= 0 ? files.audio : std::wstring(), files.joining, {}))
         return f;
     std::wstring placed;
     if (Failure f = MoveIntoPlace(files, folder, stem, placed)) return f;
