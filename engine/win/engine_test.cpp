@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -309,9 +310,16 @@ TEST_F(EngineTest, AnInterruptedDownloadResumes)
     run = Download(32, folder, kSingle);
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_EQ(Listing(folder), std::vector<std::wstring>{name});
-    // The second run asked only for what was missing: ranges starting inside pieces.
+    // The second run asked only for what was missing: ranges starting inside
+    // the pieces (whose starts are multiples of 256 KiB), where the first run stopped.
     const std::string second = Requests().substr(before);
-    EXPECT_NE(second.find("bytes=40000-"), std::string::npos) << second;
+    const std::string key = "[\"Range\", \"bytes=";
+    bool resumedInside = false;
+    for (size_t at = second.find(key); at != std::string::npos; at = second.find(key, at + 1)) {
+        const unsigned long long from = std::strtoull(second.c_str() + at + key.size(), nullptr, 10);
+        if (from % (256 << 10) != 0) resumedInside = true;
+    }
+    EXPECT_TRUE(resumedInside) << second.substr(0, 2000);
 }
 
 TEST_F(EngineTest, TransferFaultsAreRetriedOrReported)
@@ -321,13 +329,24 @@ TEST_F(EngineTest, TransferFaultsAreRetriedOrReported)
         std::string settings;
         int quality;
         DWORD exitCode;
-        std::string said;  // in the output
+        std::string said;           // in the output
+        std::string recorded = {};  // in the requests the fake recorded: the fault did act
     };
     const std::vector<Case> cases = {
-        {{R"({"kind": "status", "status": 503, "first_address": true})"}, "", 32, 0, ""},
+        {{R"({"kind": "status", "status": 503, "first_address": true})"}, "", 32, 0, "", "\"status\": 503"},
         {{R"({"kind": "drop", "after": 1000, "times": 2})"}, "", 32, 0, ""},
-        {{R"({"kind": "stall", "after": 0, "seconds": 30, "times": 1})"}, "", 32, 0, ""},
+        {{R"({"kind": "stall", "after": 1000, "seconds": 30, "host": "upos-sz-mirrorcos.bilivideo.com"})"},
+         "",
+         32,
+         0,
+         ""},
         {{R"({"kind": "concurrency", "limit": 1, "status": 429})"}, "", 32, 0, ""},
+        {{R"({"kind": "status", "status": 429, "stream": "video", "times": 2})"},
+         "",
+         32,
+         0,
+         "",
+         "\"status\": 429"},
         {{R"({"kind": "drop", "after": 1000})"}, "", 32, 2, "视频服务器连接失败"},
         {{R"({"kind": "code", "code": -352, "endpoint": "playurl"})"}, "", 32, 3, "风控"},
         {{R"({"kind": "http_page", "status": 412})"}, "", 32, 3, "HTTP 412"},
@@ -346,6 +365,9 @@ TEST_F(EngineTest, TransferFaultsAreRetriedOrReported)
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         if (c.exitCode == 0) {
             EXPECT_EQ(Listing(folder).size(), 1u) << run.output;
+        }
+        if (!c.recorded.empty()) {
+            EXPECT_GE(Count(c.recorded), 1u) << c.recorded;
         }
     }
 }
