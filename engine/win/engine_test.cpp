@@ -7,7 +7,6 @@
 // and the requests the fake recorded.
 #include <winsock2.h>
 #include <windows.h>
-#include <wincrypt.h>
 
 #include <gtest/gtest.h>
 
@@ -38,18 +37,10 @@ bool HasLabel(const std::string& text)
                        [&](const std::string& label) { return text.find(label) != std::string::npos; });
 }
 
-// The names in a folder, "." and ".." left out, sorted.
+// The names in a folder, sorted.
 std::vector<std::wstring> Listing(const std::wstring& folder)
 {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    std::vector<std::wstring> names = FolderEntries(folder);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -81,7 +72,7 @@ protected:
         control_ = test_server::PortFromEnvironment("VANTREL_FAKE_SITE_CONTROL_PORT");
         ASSERT_NE(control_, 0) << "run through: python3 tests/fake_site/fake_site.py --exec -- ...";
         ASSERT_EQ(Control("POST", "/_control/reset").status, 200);
-        TrustTestCa();
+        ASSERT_TRUE(test_server::TrustTestCa(control_));
         runDir_ = Wide(TemporaryFolder()) + L"vantrel-engine-" + std::to_wstring(GetCurrentProcessId());
         RemoveTree(runDir_);
         ASSERT_TRUE(CreateDirectoryW(runDir_.c_str(), nullptr));
@@ -110,20 +101,6 @@ protected:
         size_t n = 0;
         for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
         return n;
-    }
-
-    void TrustTestCa() const
-    {
-        const std::string der = Control("GET", "/_control/ca").body;
-        ASSERT_FALSE(der.empty());
-        HCERTSTORE root =
-            CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, "ROOT");
-        ASSERT_NE(root, nullptr);
-        const BOOL added = CertAddEncodedCertificateToStore(
-            root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-            static_cast<DWORD>(der.size()), CERT_STORE_ADD_USE_EXISTING, nullptr);
-        CertCloseStore(root, 0);
-        ASSERT_TRUE(added);
     }
 
     // Runs the engine with `args` after its quoted path, in the run directory,

@@ -3,7 +3,6 @@
 // VANTREL_ENGINE_TEST_PROXY points at.
 #include <winsock2.h>
 #include <windows.h>
-#include <wincrypt.h>
 
 #include "engine/win/http_win.h"
 
@@ -32,7 +31,7 @@ protected:
         httpsPort_ = PortFromEnvironment("VANTREL_HTTPS_PORT");
         ASSERT_NE(port_, 0) << "run through: python3 tests/http_server.py --exec -- ...";
         ASSERT_TRUE(ResetServer(port_));
-        TrustTestCa();
+        ASSERT_TRUE(test_server::TrustTestCa(port_));
         UseProxy(true);
     }
     void TearDown() override { UseProxy(false); }
@@ -41,21 +40,6 @@ protected:
     {
         const std::wstring proxy = L"127.0.0.1:" + std::to_wstring(port_);
         SetEnvironmentVariableW(L"VANTREL_ENGINE_TEST_PROXY", on ? proxy.c_str() : nullptr);
-    }
-
-    // The prefix is the tests' own: trusting the test CA there is harmless.
-    void TrustTestCa() const
-    {
-        const std::string der = RawExchange(port_, "GET", "/_control/ca").body;
-        ASSERT_FALSE(der.empty());
-        HCERTSTORE root =
-            CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, "ROOT");
-        ASSERT_NE(root, nullptr);
-        const BOOL added = CertAddEncodedCertificateToStore(
-            root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-            static_cast<DWORD>(der.size()), CERT_STORE_ADD_USE_EXISTING, nullptr);
-        CertCloseStore(root, 0);
-        ASSERT_TRUE(added);
     }
 
     WebReply Get(const std::string& url, const CookieJar& jar = {}) const
