@@ -7,6 +7,7 @@ files are made once by tests/media/make-media into the media folder; qualities
 without media of their own serve the same bytes.
 """
 
+import fcntl
 import hashlib
 import os
 import struct
@@ -72,10 +73,18 @@ class SpecError(ValueError):
 
 
 def prepare_media(media_dir):
-    """Makes the stream files once; later starts find them and cost nothing."""
-    if all(os.path.isfile(os.path.join(media_dir, name)) for name in MEDIA_FILES):
+    """Makes the stream files once; later starts find them and cost nothing.
+    A lock keeps fakes starting at once from making them side by side."""
+    def complete():
+        return all(os.path.isfile(os.path.join(media_dir, name)) for name in MEDIA_FILES)
+    if complete():
         return
-    result = subprocess.run(["bash", MAKE_MEDIA, media_dir], capture_output=True, text=True)
+    os.makedirs(media_dir, exist_ok=True)
+    with open(os.path.join(media_dir, ".making"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if complete():
+            return
+        result = subprocess.run(["bash", MAKE_MEDIA, media_dir], capture_output=True, text=True)
     if result.returncode != 0:
         raise RuntimeError("making the test media in %s failed (is ffmpeg installed?):\n%s"
                            % (media_dir, result.stderr[-2000:]))
@@ -282,8 +291,9 @@ def make_picture(path, seed):
         return
     os.makedirs(os.path.dirname(path), exist_ok=True)
     hue = int(hashlib.sha1(seed.encode()).hexdigest()[:4], 16) % 360
+    scratch = "%s.%d.%d.tmp" % (path, os.getpid(), threading.get_ident())
     subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "lavfi",
                     "-i", "testsrc2=size=320x200:rate=1", "-frames:v", "1",
-                    "-vf", "hue=h=%d" % hue, "-q:v", "4", "-f", "image2", path + ".tmp"],
+                    "-vf", "hue=h=%d" % hue, "-q:v", "4", "-f", "image2", scratch],
                    check=True, capture_output=True)
-    os.replace(path + ".tmp", path)
+    os.replace(scratch, path)

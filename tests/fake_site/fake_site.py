@@ -256,7 +256,7 @@ class FakeSite:
 
     def start(self):
         for listener in self.listeners:
-            thread = threading.Thread(target=listener.serve_forever, daemon=True)
+            thread = threading.Thread(target=listener.serve_forever, args=(0.05,), daemon=True)
             thread.start()
             self.threads.append(thread)
         return self

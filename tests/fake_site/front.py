@@ -52,6 +52,16 @@ def split_authority(text, default_port):
     return host.lower(), int(port)
 
 
+def split_absolute_url(target):
+    """(host, port, path) of an absolute http:// or https:// target, else None."""
+    scheme, sep, rest = target.partition("://")
+    if not sep or scheme.lower() not in ("http", "https"):
+        return None
+    authority, slash, path = rest.partition("/")
+    host, port = split_authority(authority, 443 if scheme.lower() == "https" else 80)
+    return host, port, slash + path if slash else "/"
+
+
 class Connection:
     """A client's connection (plain or TLS) and the bytes read ahead on it."""
 
@@ -88,17 +98,29 @@ class Listener(http_server.Listener):
 
 class SiteHandler(socketserver.BaseRequestHandler):
     def handle(self):
-        sock = self.request
-        sock.settimeout(IDLE_SECONDS)
-        with self.server.open_lock:
-            self.server.open_sockets.add(sock)
+        self.request.settimeout(IDLE_SECONDS)
+        self.sockets = [self.request]
+        self._track(self.request)
         try:
-            self.serve(Connection(sock))
+            self.serve(Connection(self.request))
         except (OSError, ssl.SSLError, ValueError):
             pass
         finally:
-            with self.server.open_lock:
-                self.server.open_sockets.discard(sock)
+            # The TLS sockets took over the plain one; socketserver closes only that.
+            for sock in self.sockets:
+                self._track(sock, add=False)
+            for sock in self.sockets[1:]:
+                sock.close()
+
+    def _track(self, sock, add=True):
+        with self.server.open_lock:
+            (self.server.open_sockets.add if add else self.server.open_sockets.discard)(sock)
+
+    def start_tls(self, connection):
+        tls = site_tls_context().wrap_socket(connection.sock, server_side=True)
+        self.sockets.append(tls)
+        self._track(tls)
+        return Connection(tls)
 
     @property
     def site(self):
@@ -122,8 +144,7 @@ class ProxyHandler(SiteHandler):
     def serve(self, connection):
         tunnel, scheme = None, "http"
         if connection.sock.recv(1, socket.MSG_PEEK)[:1] == bytes([TLS_HANDSHAKE]):
-            connection = Connection(site_tls_context().wrap_socket(connection.sock, server_side=True))
-            scheme = "https"
+            connection, scheme = self.start_tls(connection), "https"
         while True:
             raw = connection.read()
             if raw is None:
@@ -132,11 +153,12 @@ class ProxyHandler(SiteHandler):
                 tunnel = self.open_tunnel(connection, raw, tunnel)
                 if tunnel is None:
                     return
-                connection = Connection(site_tls_context().wrap_socket(connection.sock, server_side=True))
-                scheme = "https"
+                connection, scheme = self.start_tls(connection), "https"
                 continue
-            absolute = http_server.split_absolute(raw["target"]) if tunnel is None else None
+            absolute = split_absolute_url(raw["target"])
             if absolute:
+                # Wine's WinHTTP writes absolute targets inside a tunnel too, and
+                # reuses one tunnel for other hosts: the target's host wins.
                 host, port, path = absolute
             elif tunnel:
                 (host, port), path = tunnel, raw["target"]
