@@ -332,27 +332,32 @@ class Listener(socketserver.ThreadingTCPServer):
         self.tls_context = tls_context
 
 
-class TestServer:
-    """Both listeners over one state, served from background threads."""
+class ServedListeners:
+    """Listeners served from background threads: start(), stop(), or `with`."""
 
-    def __init__(self, http_port=0):
-        self.state = State()
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(os.path.join(CERTS, "localhost.pem"),
-                                os.path.join(CERTS, "localhost.key"))
-        self.listeners = [Listener(self.state, "http", port=http_port)]
+    POLL_SECONDS = 0.05  # how soon stop() is noticed
+    LISTENER = Listener
+
+    def __init__(self):
+        self.listeners, self.threads = [], []
+
+    def listen(self, *args, **kwargs):
+        """Adds a listener; if it cannot listen, those made before are closed."""
         try:
-            self.listeners.append(Listener(self.state, "https", context))
+            listener = self.LISTENER(*args, **kwargs)
         except OSError:
-            self.listeners[0].server_close()
+            self.close_listeners()
             raise
-        self.http_port = self.listeners[0].server_address[1]
-        self.https_port = self.listeners[1].server_address[1]
-        self.threads = []
+        self.listeners.append(listener)
+        return listener
+
+    def close_listeners(self):
+        for listener in self.listeners:
+            listener.server_close()
 
     def start(self):
         for listener in self.listeners:
-            thread = threading.Thread(target=listener.serve_forever, daemon=True)
+            thread = threading.Thread(target=listener.serve_forever, args=(self.POLL_SECONDS,), daemon=True)
             thread.start()
             self.threads.append(thread)
         return self
@@ -360,7 +365,7 @@ class TestServer:
     def stop(self):
         for listener in self.listeners:
             listener.shutdown()
-            listener.server_close()
+        self.close_listeners()
         for thread in self.threads:
             thread.join()
 
@@ -369,6 +374,19 @@ class TestServer:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+class TestServer(ServedListeners):
+    """Both listeners over one state, served from background threads."""
+
+    def __init__(self, http_port=0):
+        super().__init__()
+        self.state = State()
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(CERTS, "localhost.pem"),
+                                os.path.join(CERTS, "localhost.key"))
+        self.http_port = self.listen(self.state, "http", port=http_port).server_address[1]
+        self.https_port = self.listen(self.state, "https", context).server_address[1]
 
     def set_reply(self, target, raw=None, **built):
         reply = (raw, b"") if raw is not None else build_reply(**built)

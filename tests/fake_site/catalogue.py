@@ -179,15 +179,24 @@ class Video:
         self.desc = spec.get("desc", "本地测试站点的视频")
         self.explicit_pic = spec.get("pic")
         self.qualities = sorted(_int_list(spec, "qualities", [80, 64, 32, 16]), reverse=True)
-        self.codecs = [c for c in CODECS if c in spec.get("codecs", ["avc"])]
-        unknown = set(spec.get("codecs", [])) - set(CODECS)
-        if unknown or not self.codecs:
-            raise SpecError("codecs must be some of %s" % ", ".join(CODECS))
+        if not self.qualities:
+            raise SpecError("a video needs at least one quality")
+        codecs = spec.get("codecs", ["avc"])
+        if not isinstance(codecs, list) or not codecs or set(codecs) - set(CODECS):
+            raise SpecError("codecs must be a list of some of %s" % ", ".join(CODECS))
+        self.codecs = [c for c in CODECS if c in codecs]
         self.audio = sorted(_int_list(spec, "audio", list(AUDIO_IDS)), reverse=True)
-        self.hosts = spec.get("hosts", DEFAULT_HOSTS)
-        if not self.hosts or not all(isinstance(h, str) and h for h in self.hosts):
+        hosts = spec.get("hosts", DEFAULT_HOSTS)
+        if not hosts or not isinstance(hosts, list) or not all(isinstance(h, str) and h for h in hosts):
             raise SpecError("hosts must be a list of host[:port] texts")
-        self.parts = [self._part(i + 1, p) for i, p in enumerate(spec.get("parts", [None]))]
+        self.hosts = [h[:-len(":443")] if h.endswith(":443") else h for h in hosts]
+        parts = spec.get("parts", [None])
+        if not isinstance(parts, list) or not parts:
+            raise SpecError("parts must be a list of part names (or {\"part\", \"media\"})")
+        if not all(isinstance(m, dict) for m in [spec.get("media", {})] +
+                   [p.get("media", {}) for p in parts if isinstance(p, dict)]):
+            raise SpecError("media must be an object {kind: file}")
+        self.parts = [self._part(i + 1, p) for i, p in enumerate(parts)]
 
     def _part(self, page, entry):
         # Later parts get the short media where there is one, so that parts differ.

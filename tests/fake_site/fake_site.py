@@ -222,59 +222,34 @@ def default_media_dir():
     return os.environ.get("VANTREL_FAKE_SITE_MEDIA") or os.path.join(ROOT, "build", "fake-site-media")
 
 
-class FakeSite:
+class FakeSite(http_server.ServedListeners):
     """The site's state and its listeners, served from background threads."""
 
+    LISTENER = front.Listener
+
     def __init__(self, media_dir=None, proxy_port=0, control_port=0, cover_port=None, pic_origin=None):
+        super().__init__()
         self.site = Site(media_dir or default_media_dir())
-        self.listeners = []
-        try:
-            self.proxy = self._listen("proxy", front.ProxyHandler, proxy_port)
-            self.control = self._listen("control", front.ControlHandler, control_port)
-            self.cover = None if cover_port is None else self._listen("cover", front.CoverHandler, cover_port)
-        except OSError:
-            self._close()
-            raise
-        self.proxy_port = self.proxy.server_address[1]
-        self.control_port = self.control.server_address[1]
-        self.cover_port = self.cover.server_address[1] if self.cover else None
+        self.proxy_port = self.listen(self.site, "proxy", port=proxy_port,
+                                      handler=front.ProxyHandler).server_address[1]
+        self.control_port = self.listen(self.site, "control", port=control_port,
+                                        handler=front.ControlHandler).server_address[1]
+        self.cover_port = None
+        if cover_port is not None:
+            self.cover_port = self.listen(self.site, "cover", port=cover_port,
+                                          handler=front.CoverHandler).server_address[1]
         if pic_origin == "local":
             pic_origin = "http://127.0.0.1:%d" % (self.cover_port or self.proxy_port)
         if pic_origin:
             self.site.default_pic_origin = pic_origin
             self.site.update_settings(pic_origin=pic_origin)
-        self.threads = []
-
-    def _listen(self, name, handler, port):
-        listener = front.Listener(self.site, name, handler, port)
-        self.listeners.append(listener)
-        return listener
-
-    def _close(self):
-        for listener in self.listeners:
-            listener.server_close()
-
-    def start(self):
-        for listener in self.listeners:
-            thread = threading.Thread(target=listener.serve_forever, args=(0.05,), daemon=True)
-            thread.start()
-            self.threads.append(thread)
-        return self
 
     def stop(self):
-        self.site.stop()
+        self.site.stop()  # ends stalls and slow replies
         for listener in self.listeners:
             listener.shutdown()
             listener.end_connections()
-        self._close()
-        for thread in self.threads:
-            thread.join()
-
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
+        super().stop()
 
     def environment(self):
         env = {"VANTREL_ENGINE_TEST_PROXY": "127.0.0.1:%d" % self.proxy_port,

@@ -9,7 +9,9 @@ import os
 import socket
 import socketserver
 import ssl
+import sys
 import threading
+import traceback
 
 import api
 import control
@@ -82,8 +84,8 @@ class Connection:
 class Listener(http_server.Listener):
     """A listener of the site on 127.0.0.1 that can end its open connections."""
 
-    def __init__(self, site, name, handler, port=0):
-        super().__init__(site, name, port=port, handler=handler)
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
         self.open_sockets = set()
         self.open_lock = threading.Lock()
 
@@ -129,7 +131,12 @@ class SiteHandler(socketserver.BaseRequestHandler):
     def exchange(self, connection, request, answer):
         """Records the request, sends `answer(request)`; False to end the connection."""
         entry = self.site.record(request.record_entry())
-        reply = answer(request)
+        try:
+            reply = answer(request)
+        except Exception:  # a fault of the fake itself: say so, loudly
+            text = traceback.format_exc()
+            sys.stderr.write("fake site: %s %s failed:\n%s" % (request.method, request.target, text))
+            reply = text_reply(500, "fake site error:\n" + text)
         entry["status"], entry["code"] = reply.status, reply.api_code
         try:
             return reply.write(connection.sock, request, self.site)
@@ -173,10 +180,14 @@ class ProxyHandler(SiteHandler):
         host, port = split_authority(raw["target"], 443)
         request = Request(raw, "proxy", "http", host, port, "")
         entry = self.site.record(request.record_entry())
-        if tunnel is not None or (host_role(host) is None and host not in LOCAL_NAMES):
+        refusal = None
+        if tunnel is not None:
+            refusal = "fake site: a CONNECT inside a tunnel\n"
+        elif host_role(host) is None and host not in LOCAL_NAMES:
+            refusal = "fake site: %s is not a host it plays (%s)\n" % (raw["target"], self.played_text())
+        if refusal:
             entry["status"] = 502
-            connection.send_head(502, "fake site: %s is not a host it plays (%s)\n"
-                                 % (raw["target"], self.played_text()))
+            connection.send_head(502, refusal)
             return None
         entry["status"] = 200
         connection.sock.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")

@@ -106,6 +106,8 @@ class Site:
         self.lock = threading.RLock()
         self.wake = threading.Event()
         self.reset()
+        for video in list(self.catalogue.videos.values()):
+            self.picture_path(video.pic(self.default_pic_origin).rsplit("/", 1)[-1])
 
     # -- reset and settings -------------------------------------------------
 

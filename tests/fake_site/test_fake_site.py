@@ -492,7 +492,8 @@ class CoverServiceAndControl(FakeSiteTest):
 
     def test_bad_control_requests(self):
         cases = [("video", {"bvid": "BV1zzzzzzzzz"}), ("video", {"aid": 5, "codecs": ["vp9"]}),
-                 ("video", {"aid": 5, "media": {"avc": "missing.m4s"}}), ("fault", {"kind": "explode"}),
+                 ("video", {"aid": 5, "media": {"avc": "missing.m4s"}}), ("video", {"aid": 5, "qualities": []}),
+                 ("fault", {"kind": "explode"}),
                  ("fault", {"kind": "rate"}), ("settings", {"colour": 1})]
         for name, body in cases:
             with self.subTest(body=body):
