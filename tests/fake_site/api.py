@@ -45,9 +45,10 @@ def nav(site, request, video):
     mid = site.user(request.cookies())
     if mid is None:
         return envelope(-101, data)
+    vip_until = int(time.time() + 86400 * 30) * 1000
     data.update(isLogin=True, mid=mid, uname="测试用户", face="https://i0.hdslb.com/bfs/face/member/noface.jpg",
                 email_verified=1, mobile_verified=1, money=0, level_info={"current_level": 4},
-                vipStatus=1, vipType=2, vip={"type": 2, "status": 1, "due_date": int(time.time() + 86400 * 30) * 1000})
+                vipStatus=1, vipType=2, vip={"type": 2, "status": 1, "due_date": vip_until})
     return envelope(0, data)
 
 
@@ -108,7 +109,8 @@ def _stream_data(site, part, offered, quality, fnval, mid):
                 "display_desc": catalogue.QUALITY_NAMES.get(q, str(q)).split(" ")[-1], "superscript": "",
                 "codecs": [catalogue.CODECS[c].codecs for c in video.codecs]} for q in video.qualities]
     return {"from": "local", "result": "suee", "message": "", "quality": quality, "format": "dash",
-            "timelength": int(duration * 1000), "accept_format": ",".join("dash%d" % q for q in video.qualities),
+            "timelength": int(duration * 1000),
+            "accept_format": ",".join("dash%d" % q for q in video.qualities),
             "accept_description": [catalogue.QUALITY_NAMES.get(q, str(q)) for q in video.qualities],
             "accept_quality": video.qualities, "video_codecid": catalogue.CODECS[video.codecs[0]].codecid,
             "seek_param": "start", "seek_type": "offset", "dash": dash, "support_formats": formats,

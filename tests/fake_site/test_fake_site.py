@@ -49,11 +49,17 @@ def tls_context():
     return ssl.create_default_context(cafile=CA)
 
 
-def https(host, target, headers=None, port=443, method="GET", timeout=10):
-    """One request to https://host:port through the proxy (CONNECT, then TLS)."""
+def tunnel(host, port=443, timeout=10):
+    """A connection to https://host:port through the proxy (CONNECT, then TLS)."""
     connection = http.client.HTTPSConnection("127.0.0.1", fake.proxy_port, timeout=timeout,
                                              context=tls_context())
     connection.set_tunnel(host, port)
+    return connection
+
+
+def https(host, target, headers=None, port=443, method="GET", timeout=10):
+    """One request to https://host:port through the proxy."""
+    connection = tunnel(host, port, timeout)
     try:
         connection.request(method, target, headers=headers or {})
         response = connection.getresponse()
@@ -294,7 +300,8 @@ class VideoServers(FakeSiteTest):
             ("bytes=0-99", 206, "bytes 0-99/%d" % size, whole[:100]),
             ("bytes=%d-" % (size - 10), 206, "bytes %d-%d/%d" % (size - 10, size - 1, size), whole[-10:]),
             ("bytes=-50", 206, "bytes %d-%d/%d" % (size - 50, size - 1, size), whole[-50:]),
-            ("bytes=%d-%d" % (size - 5, size + 100), 206, "bytes %d-%d/%d" % (size - 5, size - 1, size), whole[-5:]),
+            ("bytes=%d-%d" % (size - 5, size + 100), 206, "bytes %d-%d/%d" % (size - 5, size - 1, size),
+             whole[-5:]),
             (None, 200, None, whole),
             ("bytes=%d-" % size, 416, "bytes */%d" % size, b""),
             ("bytes=9-3", 416, "bytes */%d" % size, b""),
@@ -386,30 +393,30 @@ class VideoServers(FakeSiteTest):
         picture = connection.getresponse()
         body = picture.read()
         connection.close()
-        self.assertEqual((parts.scheme, picture.status, picture.headers["Content-Type"]), ("http", 200, "image/jpeg"))
+        self.assertEqual((parts.scheme, picture.status, picture.headers["Content-Type"]),
+                         ("http", 200, "image/jpeg"))
         self.assertEqual((body[:2], body[-2:]), (b"\xff\xd8", b"\xff\xd9"))
 
 
 def open_transfer(url, timeout=10):
     """A GET whose head has arrived and whose body is still to be read."""
     parts = urllib.parse.urlsplit(url)
-    connection = http.client.HTTPSConnection("127.0.0.1", fake.proxy_port, timeout=timeout, context=tls_context())
-    connection.set_tunnel(parts.hostname, parts.port or 443)
+    connection = tunnel(parts.hostname, parts.port or 443, timeout)
     connection.request("GET", parts.path + "?" + parts.query, headers=REFERER)
     return connection, connection.getresponse()
 
 
 class ProxyFront(FakeSiteTest):
     def test_kept_alive_tunnel_and_recorded_headers(self):
-        connection = http.client.HTTPSConnection("127.0.0.1", fake.proxy_port, timeout=10, context=tls_context())
-        connection.set_tunnel("api.bilibili.com", 443)
+        connection = tunnel("api.bilibili.com")
         for _ in range(2):
-            connection.request("GET", "/x/web-interface/nav", headers={"Cookie": "a=1", "Referer": "https://www.bilibili.com/"})
+            connection.request("GET", "/x/web-interface/nav", headers=dict(REFERER, Cookie="a=1"))
             connection.getresponse().read()
         connection.close()
         recorded = fake.site.requests()
         self.assertEqual([r["method"] for r in recorded], ["CONNECT", "GET", "GET"])
-        self.assertEqual((recorded[1]["scheme"], recorded[1]["host"], recorded[1]["code"]), ("https", "api.bilibili.com", -101))
+        self.assertEqual([recorded[1][k] for k in ("scheme", "host", "code")],
+                         ["https", "api.bilibili.com", -101])
         self.assertIn(["Referer", "https://www.bilibili.com/"], recorded[2]["headers"])
         _, listed = control("GET", "requests?since=2")
         self.assertEqual([r["n"] for r in listed], [3])
@@ -417,7 +424,7 @@ class ProxyFront(FakeSiteTest):
     def test_hosts(self):
         short = https("b23.tv", "/vtl0002")
         self.assertEqual(short.status, 302)
-        self.assertTrue(short.headers["Location"].startswith("https://www.bilibili.com/video/%s/?p=2&" % PARTS))
+        self.assertRegex(short.headers["Location"], r"^https://www\.bilibili\.com/video/%s/\?p=2&" % PARTS)
         post("short-link", {"code": "abc", "bvid": SILENT})
         self.assertIn(SILENT, https("b23.tv", "/abc").headers["Location"])
         self.assertEqual(https("b23.tv", "/nothing").status, 404)
@@ -430,8 +437,7 @@ class ProxyFront(FakeSiteTest):
     def test_absolute_targets(self):
         # Wine's WinHTTP sends absolute targets inside a tunnel, and reuses the
         # tunnel of one host for the next: the target's host is the one answered.
-        connection = http.client.HTTPSConnection("127.0.0.1", fake.proxy_port, timeout=10, context=tls_context())
-        connection.set_tunnel("api.bilibili.com", 443)
+        connection = tunnel("api.bilibili.com")
         connection.request("GET", "https://b23.tv:443/vtl0001")
         response = connection.getresponse()
         response.read()
@@ -455,7 +461,8 @@ class ProxyFront(FakeSiteTest):
                 self.assertEqual("qrcode_key" in reply["data"], "qrcode" in target)
 
     def test_direct_tls(self):
-        connection = http.client.HTTPSConnection("localhost", fake.proxy_port, timeout=10, context=tls_context())
+        connection = http.client.HTTPSConnection("localhost", fake.proxy_port, timeout=10,
+                                                 context=tls_context())
         connection.request("GET", "/x/web-interface/nav")
         self.assertEqual(json.loads(connection.getresponse().read())["code"], -101)
         connection.close()
@@ -481,7 +488,8 @@ class CoverServiceAndControl(FakeSiteTest):
 
     def test_videos_added_and_changed(self):
         added = post("video", {"bvid": "BV1y7411Q7Eq", "title": "改过的标题"})
-        self.assertEqual((added["aid"], added["title"], added["qualities"]), (99999999, "改过的标题", [64, 32, 16]))
+        self.assertEqual((added["aid"], added["title"], added["qualities"]),
+                         (99999999, "改过的标题", [64, 32, 16]))
         added = post("video", {"aid": 42, "title": "新视频", "qualities": [80, 16], "codecs": ["hevc"],
                                "parts": ["一", {"part": "二", "media": {"hevc": "short.m4s"}}]})
         view = api("/x/web-interface/view", aid=42)["data"]
@@ -492,7 +500,8 @@ class CoverServiceAndControl(FakeSiteTest):
 
     def test_bad_control_requests(self):
         cases = [("video", {"bvid": "BV1zzzzzzzzz"}), ("video", {"aid": 5, "codecs": ["vp9"]}),
-                 ("video", {"aid": 5, "media": {"avc": "missing.m4s"}}), ("video", {"aid": 5, "qualities": []}),
+                 ("video", {"aid": 5, "media": {"avc": "missing.m4s"}}),
+                 ("video", {"aid": 5, "qualities": []}),
                  ("fault", {"kind": "explode"}),
                  ("fault", {"kind": "rate"}), ("settings", {"colour": 1})]
         for name, body in cases:
@@ -504,10 +513,12 @@ class CoverServiceAndControl(FakeSiteTest):
 
     def test_exec_mode(self):
         script = ("import os, sys; e = os.environ; "
-                  "sys.exit(7 if e['VANTREL_ENGINE_TEST_PROXY'] == '127.0.0.1:' + e['VANTREL_FAKE_SITE_PROXY_PORT']"
-                  " and e['VANTREL_FAKE_SITE_CONTROL_PORT'] and e['VANTREL_FAKE_SITE_COVER_PORT'] else 1)")
-        run = subprocess.run([sys.executable, os.path.join(HERE, "fake_site.py"), "--media", fake.site.media_dir,
-                              "--cover-port", "0", "--exec", "--", sys.executable, "-c", script], timeout=60)
+                  "sys.exit(7 if e['VANTREL_ENGINE_TEST_PROXY'] == "
+                  "'127.0.0.1:' + e['VANTREL_FAKE_SITE_PROXY_PORT'] and "
+                  "e['VANTREL_FAKE_SITE_CONTROL_PORT'] and e['VANTREL_FAKE_SITE_COVER_PORT'] else 1)")
+        run = subprocess.run([sys.executable, os.path.join(HERE, "fake_site.py"),
+                              "--media", fake.site.media_dir, "--cover-port", "0",
+                              "--exec", "--", sys.executable, "-c", script], timeout=60)
         self.assertEqual(run.returncode, 7)
 
 
