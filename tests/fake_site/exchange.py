@@ -67,7 +67,6 @@ class Reply:
         self.body = body.encode("utf-8") if isinstance(body, str) else body
         self.file = None  # (path, offset, length)
         self.drop_after = self.stall = self.rate = None
-        self.close = False
         self.api_code = None
         self.on_done = []
 
@@ -76,7 +75,7 @@ class Reply:
 
     def write(self, sock, request, site):
         """Sends the reply; False when the connection must end afterwards."""
-        keep = request.keep_alive() and not self.close and self.drop_after is None
+        keep = request.keep_alive() and self.drop_after is None
         headers = self.headers + [("Content-Length", str(self.body_length())),
                                   ("Connection", "keep-alive" if keep else "close")]
         head, _ = http_server.build_reply(self.status, headers=headers)

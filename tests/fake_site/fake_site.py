@@ -52,6 +52,10 @@ The proxy (port VANTREL_FAKE_SITE_PROXY_PORT)
                                      the fake plays it, else as api.bilibili.com;
                                      a TLS handshake here is taken as direct HTTPS
   /bfs/... on any host               cover pictures
+  An absolute target (http:// or https://, also inside a tunnel) is answered as
+  its own host: Wine's WinHTTP writes absolute targets in tunnels and reuses
+  one tunnel for every host it asks through the proxy, so under Wine the
+  recorded CONNECTs do not show every host asked; the recorded requests do.
   A host it does not play gets 502 and a text saying which hosts it plays.
   Connections are kept alive (HTTP/1.1) until the client closes them, a reply
   says "Connection: close", a fault drops them, or 60 s pass idle.
@@ -206,7 +210,6 @@ per connection; JSON in and out; errors are 400 {"error": "..."}; never recorded
 import argparse
 import os
 import sys
-import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]

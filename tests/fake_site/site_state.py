@@ -9,7 +9,6 @@ import os
 import secrets
 import threading
 import time
-import urllib.parse
 
 import catalogue
 
@@ -380,7 +379,3 @@ class Site:
         with self.lock:
             return [dict(e) for e in self.recorded[since:]]
 
-
-def query_values(query_string):
-    """{name: value} of a query, the last value of a repeated name."""
-    return dict(urllib.parse.parse_qsl(query_string, keep_blank_values=True))
