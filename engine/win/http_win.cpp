@@ -122,7 +122,10 @@ bool HttpRequest::Send(const HttpSession& session, const std::string& url, const
         return false;
     }
     const int connect = std::max(1, timeouts.connectMs);
-    WinHttpSetTimeouts(request_.get(), connect, connect, connect, std::max(1, timeouts.receiveMs));
+    const int receive = std::max(1, timeouts.receiveMs);
+    WinHttpSetTimeouts(request_.get(), connect, connect, connect, receive);
+    // The wait for the reply's head has a time-out of its own (90 s by default).
+    SetDword(request_.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, static_cast<DWORD>(receive));
     // Redirects come back to the caller (short links); cookies only from our jar.
     SetDword(request_.get(), WINHTTP_OPTION_DISABLE_FEATURE,
              WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES);

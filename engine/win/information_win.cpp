@@ -18,8 +18,8 @@ namespace {
 
 // Every network wait ends by this; the watchdog ends the run a little later
 // whatever is still waiting (a name lookup that ignores its time-out ...).
-constexpr auto kNetworkBudget = std::chrono::milliseconds(17000);
-constexpr DWORD kHardLimitMs = 19000;
+constexpr auto kNetworkBudget = std::chrono::milliseconds(14000);
+constexpr DWORD kHardLimitMs = 17000;
 
 // The one thing the mode prints, once: by the run or by the watchdog.
 class FinalOutput {
@@ -83,7 +83,7 @@ ExitCode RunInformation(const Arguments& args, Console& console)
     EventOwner finished;
     std::jthread watchdog([&] {
         if (WaitForSingleObject(finished.handle, kHardLimitMs) == WAIT_OBJECT_0) return;
-        if (output.Print("ERROR timed out: no answer within 19 seconds\r\n"))
+        if (output.Print("ERROR timed out: no answer within 17 seconds\r\n"))
             ExitProcess(static_cast<UINT>(ExitCode::Network));
     });
 
