@@ -66,8 +66,7 @@ std::string WinHttpErrorText(DWORD code)
 bool HttpSession::Open(std::string& error)
 {
     const std::wstring proxy = TestProxy();
-    testProxy_ = !proxy.empty();
-    if (testProxy_) {
+    if (!proxy.empty()) {
         session_.reset(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
                                    WINHTTP_NO_PROXY_BYPASS, 0));
     } else {

@@ -47,11 +47,9 @@ public:
     // False when WinHTTP cannot be opened; `error` says why (ASCII).
     bool Open(std::string& error);
     HINTERNET Get() const { return session_.get(); }
-    bool ThroughTestProxy() const { return testProxy_; }
 
 private:
     WinHttpHandle session_;
-    bool testProxy_ = false;
 };
 
 // One GET: the head on Send, then the body in pieces.

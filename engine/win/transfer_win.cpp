@@ -147,6 +147,7 @@ uint64_t StreamTransfer::DoneBytes() const
 Failure StreamTransfer::Prepare()
 {
     Shared& s = *shared_;
+    if (urls_.empty()) return ServersFailed("no address");
     // The size: a one-byte range request, over the addresses in order.
     for (int refreshes = 0;; ++refreshes) {
         size_t forbidden = 0;
@@ -377,5 +378,6 @@ Failure StreamTransfer::Run(TransferProgress& progress)
         std::vector<std::string> fresh;
         if (Failure f = refresh_(fresh)) return f;
         urls_ = OrderServers(fresh);
+        if (urls_.empty()) return ServersFailed("no address");
     }
 }
