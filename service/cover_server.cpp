@@ -2,13 +2,13 @@
 #include "service/cover_server.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <thread>
 #include <vector>
 
 #include "service/bounded_queue.h"
 #include "service/client_address.h"
+#include "service/listener.h"
 #include "service/request_log.h"
 #include "service/terms.h"
 
@@ -89,12 +89,7 @@ std::string ForwardedFor(const httplib::Request& request)
 
 }  // namespace
 
-class CoverServer::Listener : public httplib::Server {
-public:
-    // The library listens with a backlog of 5, too short for a burst of new
-    // connections; listening again on the bound socket lengthens it.
-    void LengthenBacklog() { ::listen(svr_sock_.load(), SOMAXCONN); }
-};
+class CoverServer::Listener : public LongBacklog<httplib::Server> {};
 
 CoverServer::CoverServer(const ServiceOptions& options, CoverService& service, LogSink log,
                          std::function<Clock::time_point()> now)
@@ -103,7 +98,8 @@ CoverServer::CoverServer(const ServiceOptions& options, CoverService& service, L
       log_(std::move(log)),
       now_(std::move(now)),
       limiter_(options.ratePerMinute, options.burst, options.maxClients),
-      listener_(std::make_unique<Listener>())
+      listener_(std::make_unique<Listener>()),
+      loop_(std::make_unique<ServerLoop>(*listener_))
 {
     Listener& server = *listener_;
     server.new_task_queue = [this] {
@@ -133,30 +129,13 @@ CoverServer::~CoverServer() { Stop(); }
 
 bool CoverServer::Bind()
 {
-    if (options_.port == 0) {
-        port_ = listener_->bind_to_any_port(options_.listenAddress);
-    } else if (listener_->bind_to_port(options_.listenAddress, options_.port)) {
-        port_ = options_.port;
-    }
-    if (port_ <= 0) return false;
-    listener_->LengthenBacklog();
-    return true;
+    port_ = listener_->Bind(options_.listenAddress, options_.port);
+    return port_ > 0;
 }
 
-void CoverServer::Run()
-{
-    runEntered_ = true;
-    if (!stopRequested_) listener_->listen_after_bind();
-    runDone_ = true;
-}
+void CoverServer::Run() { loop_->Run(); }
 
-void CoverServer::Stop()
-{
-    if (stopRequested_.exchange(true) || !runEntered_) return;
-    // The library's stop() does nothing until its accept loop has begun.
-    while (!runDone_ && !listener_->is_running()) std::this_thread::yield();
-    if (!runDone_) listener_->stop();
-}
+void CoverServer::Stop() { loop_->Stop(); }
 
 void CoverServer::Serve(const httplib::Request& request, httplib::Response& response)
 {

@@ -2,7 +2,6 @@
 // program's terms, the rate limit per client, and the request log.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -16,6 +15,7 @@ namespace httplib {
 struct Request;
 struct Response;
 }  // namespace httplib
+class ServerLoop;
 
 class CoverServer {
 public:
@@ -52,8 +52,6 @@ private:
     const std::function<Clock::time_point()> now_;
     RateLimiter limiter_;
     std::unique_ptr<Listener> listener_;
+    std::unique_ptr<ServerLoop> loop_;
     int port_ = -1;
-    std::atomic<bool> runEntered_{false};
-    std::atomic<bool> runDone_{false};
-    std::atomic<bool> stopRequested_{false};
 };

@@ -1,6 +1,8 @@
 // The fake video-info endpoint of the service's tests and load run.
 #include "service/fake_view_site.h"
 
+#include "service/listener.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -11,32 +13,31 @@ FakeViewSite::FakeViewSite(int port, const std::string& certDir) : tls_(!certDir
 {
     // A client that gives up closes its end before a held reply is written.
     std::signal(SIGPIPE, SIG_IGN);
+    auto serve = [&](auto server) {
+        server->set_keep_alive_timeout(1);
+        server->set_tcp_nodelay(true);
+        server->Get("/x/web-interface/view",
+                    [this](const httplib::Request& request, httplib::Response& response) {
+                        Answer(request, response);
+                    });
+        port_ = server->Bind("127.0.0.1", port);
+        server_ = std::move(server);
+    };
     if (tls_) {
-        server_ = std::make_unique<httplib::SSLServer>((certDir + "/localhost.pem").c_str(),
-                                                       (certDir + "/localhost.key").c_str());
+        serve(std::make_unique<LongBacklog<httplib::SSLServer>>((certDir + "/localhost.pem").c_str(),
+                                                                (certDir + "/localhost.key").c_str()));
     } else {
-        server_ = std::make_unique<httplib::Server>();
+        serve(std::make_unique<LongBacklog<httplib::Server>>());
     }
-    server_->set_keep_alive_timeout(1);
-    server_->set_tcp_nodelay(true);
-    server_->Get("/x/web-interface/view", [this](const httplib::Request& request,
-                                                 httplib::Response& response) { Answer(request, response); });
-    if (port == 0) {
-        port_ = server_->bind_to_any_port("127.0.0.1");
-    } else if (server_->bind_to_port("127.0.0.1", port)) {
-        port_ = port;
-    }
-    if (port_ > 0) thread_ = std::thread([this] { server_->listen_after_bind(); });
+    loop_ = std::make_unique<ServerLoop>(*server_);
+    if (port_ > 0) thread_ = std::thread([this] { loop_->Run(); });
 }
 
 FakeViewSite::~FakeViewSite()
 {
     Release();
-    if (!thread_.joinable()) return;
-    // stop() does nothing until the accept loop runs.
-    while (!server_->is_running()) std::this_thread::yield();
-    server_->stop();
-    thread_.join();
+    loop_->Stop();
+    if (thread_.joinable()) thread_.join();
 }
 
 std::string FakeViewSite::Origin() const

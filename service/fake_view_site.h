@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+class ServerLoop;
+
 class FakeViewSite {
 public:
     struct Reply {
@@ -63,6 +65,7 @@ private:
     void Answer(const httplib::Request& request, httplib::Response& response);
 
     std::unique_ptr<httplib::Server> server_;
+    std::unique_ptr<ServerLoop> loop_;
     int port_ = -1;
     bool tls_ = false;
     std::thread thread_;

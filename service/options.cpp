@@ -61,7 +61,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args)
              o.listenAddress = v;
              return CanonicalAddress(v).has_value();
          }},
-        {"--port", number(o.port, 1, 65535)},
+        {"--port", number(o.port, 0, 65535)},
         {"--origin",
          [&](const std::string& v) {
              o.origin = v;
@@ -115,7 +115,7 @@ std::string UsageText()
            "Answers GET /t.php?aid=<BV id> with {\"url\":\"<cover picture address>\"}.\n"
            "\n"
            "  --listen ADDR           address to listen on (default 127.0.0.1)\n"
-           "  --port N                port to listen on (default 8080)\n"
+           "  --port N                port to listen on, 0 for a free one (default 8080)\n"
            "  --origin URL            the site's API, scheme://host[:port] (default "
            "https://api.bilibili.com)\n"
            "  --ca-file PATH          trust the certificates in PATH instead of the system's\n"

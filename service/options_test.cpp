@@ -54,7 +54,7 @@ TEST(ParseOptions, RefusedCommandLines)
     const std::vector<std::vector<std::string>> refused = {
         {"--bogus"},
         {"--port"},
-        {"--port", "0"},
+        {"--port", "-1"},
         {"--port", "65536"},
         {"--port", "80x"},
         {"--listen", "localhost"},
