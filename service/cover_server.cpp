@@ -133,7 +133,7 @@ bool CoverServer::Bind()
     return port_ > 0;
 }
 
-void CoverServer::Run() { loop_->Run(); }
+bool CoverServer::Run() { return loop_->Run(); }
 
 void CoverServer::Stop() { loop_->Stop(); }
 

@@ -34,8 +34,9 @@ public:
     // free one). False when that fails.
     bool Bind();
     int Port() const { return port_; }
-    // Serves until Stop; call after a successful Bind.
-    void Run();
+    // Serves until Stop; call after a successful Bind. False when serving
+    // broke down by itself.
+    bool Run();
     // From any thread, any number of times; Run returns once the requests
     // being served are answered.
     void Stop();

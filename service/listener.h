@@ -38,12 +38,14 @@ class ServerLoop {
 public:
     explicit ServerLoop(httplib::Server& server) : server_(server) {}
 
-    // Serves until Stop, then waits for the requests under way.
-    void Run()
+    // Serves until Stop, then waits for the requests under way. False when
+    // the accept loop broke down by itself.
+    bool Run()
     {
         entered_ = true;
-        if (!stopRequested_) server_.listen_after_bind();
+        bool ok = stopRequested_ || server_.listen_after_bind();
         done_ = true;
+        return ok;
     }
 
     void Stop()

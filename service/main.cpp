@@ -63,6 +63,7 @@ int main(int argc, char** argv)
     stopper.detach();
     WriteLine("listening on " + options.listenAddress + " port " + std::to_string(server.Port()) + ", site " +
               options.origin);
-    server.Run();
-    return 0;
+    if (server.Run()) return 0;
+    std::fprintf(stderr, "vantrel-cover-service: accepting connections failed\n");
+    return 1;
 }
