@@ -8,7 +8,7 @@
 
 #include "service/bounded_queue.h"
 #include "service/client_address.h"
-#include "service/listener.h"
+#include "service/http_listener.h"
 #include "service/request_log.h"
 #include "service/terms.h"
 
@@ -89,7 +89,7 @@ std::string ForwardedFor(const httplib::Request& request)
 
 }  // namespace
 
-class CoverServer::Listener : public LongBacklog<httplib::Server> {};
+class CoverServer::Listener : public HttpListener<httplib::Server> {};
 
 CoverServer::CoverServer(const ServiceOptions& options, CoverService& service, LogSink log,
                          std::function<Clock::time_point()> now)
@@ -98,8 +98,7 @@ CoverServer::CoverServer(const ServiceOptions& options, CoverService& service, L
       log_(std::move(log)),
       now_(std::move(now)),
       limiter_(options.ratePerMinute, options.burst, options.maxClients),
-      listener_(std::make_unique<Listener>()),
-      loop_(std::make_unique<ServerLoop>(*listener_))
+      listener_(std::make_unique<Listener>())
 {
     Listener& server = *listener_;
     server.new_task_queue = [this] {
@@ -133,9 +132,9 @@ bool CoverServer::Bind()
     return port_ > 0;
 }
 
-bool CoverServer::Run() { return loop_->Run(); }
+bool CoverServer::Run() { return listener_->listen_after_bind(); }
 
-void CoverServer::Stop() { loop_->Stop(); }
+void CoverServer::Stop() { listener_->Close(); }
 
 void CoverServer::Serve(const httplib::Request& request, httplib::Response& response)
 {

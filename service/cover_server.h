@@ -15,7 +15,6 @@ namespace httplib {
 struct Request;
 struct Response;
 }  // namespace httplib
-class ServerLoop;
 
 class CoverServer {
 public:
@@ -53,6 +52,5 @@ private:
     const std::function<Clock::time_point()> now_;
     RateLimiter limiter_;
     std::unique_ptr<Listener> listener_;
-    std::unique_ptr<ServerLoop> loop_;
     int port_ = -1;
 };

@@ -1,7 +1,7 @@
 // The fake video-info endpoint of the service's tests and load run.
 #include "service/fake_view_site.h"
 
-#include "service/listener.h"
+#include "service/http_listener.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,22 +21,22 @@ FakeViewSite::FakeViewSite(int port, const std::string& certDir) : tls_(!certDir
                         Answer(request, response);
                     });
         port_ = server->Bind("127.0.0.1", port);
+        close_ = [raw = server.get()] { raw->Close(); };
         server_ = std::move(server);
     };
     if (tls_) {
-        serve(std::make_unique<LongBacklog<httplib::SSLServer>>((certDir + "/localhost.pem").c_str(),
-                                                                (certDir + "/localhost.key").c_str()));
+        serve(std::make_unique<HttpListener<httplib::SSLServer>>((certDir + "/localhost.pem").c_str(),
+                                                                 (certDir + "/localhost.key").c_str()));
     } else {
-        serve(std::make_unique<LongBacklog<httplib::Server>>());
+        serve(std::make_unique<HttpListener<httplib::Server>>());
     }
-    loop_ = std::make_unique<ServerLoop>(*server_);
-    if (port_ > 0) thread_ = std::thread([this] { loop_->Run(); });
+    if (port_ > 0) thread_ = std::thread([this] { server_->listen_after_bind(); });
 }
 
 FakeViewSite::~FakeViewSite()
 {
     Release();
-    loop_->Stop();
+    close_();
     if (thread_.joinable()) thread_.join();
 }
 

@@ -6,14 +6,13 @@
 #include <httplib.h>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-class ServerLoop;
 
 class FakeViewSite {
 public:
@@ -65,7 +64,7 @@ private:
     void Answer(const httplib::Request& request, httplib::Response& response);
 
     std::unique_ptr<httplib::Server> server_;
-    std::unique_ptr<ServerLoop> loop_;
+    std::function<void()> close_;  // closes the listening socket
     int port_ = -1;
     bool tls_ = false;
     std::thread thread_;
