@@ -468,7 +468,7 @@ TEST(CoverServer, RateLimitPerClient)
 
 TEST(CoverServer, HttpsSiteCertificateIsChecked)
 {
-    FakeViewSite site(0, TEST_CERTS);
+    FakeViewSite site(TEST_CERTS);
     ASSERT_TRUE(site.Ok());
     ServiceOptions options = OptionsFor(site.Origin());
     const std::string id = "BV17x411w7KC";

@@ -1,4 +1,4 @@
-// The fake video-info endpoint of the service's tests and load run.
+// The fake video-info endpoint of the service's tests.
 #include "service/fake_view_site.h"
 
 #include "service/http_listener.h"
@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
-FakeViewSite::FakeViewSite(int port, const std::string& certDir) : tls_(!certDir.empty())
+FakeViewSite::FakeViewSite(const std::string& certDir) : tls_(!certDir.empty())
 {
     // A client that gives up closes its end before a held reply is written.
     std::signal(SIGPIPE, SIG_IGN);
@@ -20,7 +20,7 @@ FakeViewSite::FakeViewSite(int port, const std::string& certDir) : tls_(!certDir
                     [this](const httplib::Request& request, httplib::Response& response) {
                         Answer(request, response);
                     });
-        port_ = server->Bind("127.0.0.1", port);
+        port_ = server->Bind("127.0.0.1", 0);
         close_ = [raw = server.get()] { raw->Close(); };
         server_ = std::move(server);
     };

@@ -1,5 +1,5 @@
 // A stand-in for the site's video-info endpoint (GET /x/web-interface/view?bvid=...)
-// on 127.0.0.1, for the service's tests and its load run: scripted replies per
+// in the test process, on 127.0.0.1: scripted replies per
 // id, replies held back until released, requests recorded.
 #pragma once
 
@@ -26,10 +26,10 @@ public:
         bool hold = false;
     };
 
-    // Serves plain HTTP on `port` (0: a free one), or HTTPS with the test
-    // certificate for "localhost" when `certDir` (holding localhost.pem and
-    // localhost.key) is given.
-    explicit FakeViewSite(int port = 0, const std::string& certDir = "");
+    // Serves plain HTTP on a free port, or HTTPS with the test certificate for
+    // "localhost" when `certDir` (holding localhost.pem and localhost.key) is
+    // given.
+    explicit FakeViewSite(const std::string& certDir = "");
     // Releases what is held, then stops.
     ~FakeViewSite();
     FakeViewSite(const FakeViewSite&) = delete;
