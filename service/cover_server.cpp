@@ -106,8 +106,10 @@ CoverServer::CoverServer(const ServiceOptions& options, CoverService& service, L
     };
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
-    server.set_keep_alive_timeout(2);
-    server.set_keep_alive_max_count(100);
+    // One request per connection: a thread serves one connection at a time,
+    // so kept-alive connections would hold threads while others wait. The
+    // program and a reverse proxy make one request per connection anyway.
+    server.set_keep_alive_max_count(1);
     server.set_payload_max_length(4096);
     server.set_tcp_nodelay(true);
     server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
