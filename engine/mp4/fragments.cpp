@@ -51,6 +51,15 @@ constexpr uint32_t SampleIsNonSync = 0x10000;
 
 std::string Number(uint64_t value) { return std::to_string(value); }
 
+// A box type in quotes, for error details.
+std::string Named(uint32_t type)
+{
+    std::string name(1, '\'');
+    name += FourCCText(type);
+    name += '\'';
+    return name;
+}
+
 const char* HeaderProblem(HeaderStatus status)
 {
     switch (status) {
@@ -70,11 +79,13 @@ const char* HeaderProblem(HeaderStatus status)
 // it came in: the moov's size limit keeps it small.
 std::vector<uint8_t> CompactCopy(const Box& box)
 {
-    const uint32_t size = static_cast<uint32_t>(8 + box.payloadSize);
-    std::vector<uint8_t> copy = {uint8_t(size >> 24),    uint8_t(size >> 16),     uint8_t(size >> 8),
-                                 uint8_t(size),          uint8_t(box.type >> 24), uint8_t(box.type >> 16),
-                                 uint8_t(box.type >> 8), uint8_t(box.type)};
-    copy.insert(copy.end(), box.payload, box.payload + box.payloadSize);
+    std::vector<uint8_t> copy(8 + box.payloadSize);
+    const uint32_t size = static_cast<uint32_t>(copy.size());
+    for (int i = 0; i < 4; ++i) {
+        copy[i] = uint8_t(size >> (24 - 8 * i));
+        copy[4 + i] = uint8_t(box.type >> (24 - 8 * i));
+    }
+    std::copy(box.payload, box.payload + box.payloadSize, copy.begin() + 8);
     return copy;
 }
 
@@ -145,12 +156,12 @@ JoinResult InputReader::Read()
         }
         BoxHeader header;
         const HeaderStatus status = DecodeBoxHeader(head, available, room, true, header);
-        const std::string where = "'" + FourCCText(header.type) + "' at " + Number(offset);
+        const std::string where = Named(header.type) + " at " + Number(offset);
         if (offset == 0 && (status != HeaderStatus::Ok || header.type != FourCC("ftyp"))) {
             if (status == HeaderStatus::Cut)
                 return Fail(JoinError::NotFragmentedMp4, "not an MP4 file (too short)");
             return Fail(JoinError::NotFragmentedMp4,
-                        "not an MP4 file (it starts with '" + FourCCText(header.type) + "', not 'ftyp')");
+                        "not an MP4 file (it starts with " + Named(header.type) + ", not 'ftyp')");
         }
         switch (status) {
             case HeaderStatus::Ok:
@@ -197,8 +208,8 @@ JoinResult InputReader::Read()
 JoinResult InputReader::LoadBox(uint64_t offset, const BoxHeader& header)
 {
     if (header.size > MaxHeaderBoxSize) {
-        return Fail(JoinError::Unsupported, "'" + FourCCText(header.type) + "' at " + Number(offset) +
-                                                " of " + Number(header.size) + " bytes is too large to read");
+        return Fail(JoinError::Unsupported, Named(header.type) + " at " + Number(offset) + " of " +
+                                                Number(header.size) + " bytes is too large to read");
     }
     block_.resize(static_cast<size_t>(header.size));
     if (!source_.ReadAt(offset, block_.data(), block_.size())) {
@@ -233,8 +244,7 @@ JoinResult InputReader::ReadMovie(const uint8_t* data, size_t size)
     if (!haveTrack) return Fail(JoinError::Malformed, "the 'moov' has no 'trak'");
     if (!haveMovieExtends_) return Fail(JoinError::NotFragmentedMp4, "no 'mvex': not a fragmented MP4");
     if (track_.handler != FourCC("vide") && track_.handler != FourCC("soun")) {
-        return Fail(JoinError::Unsupported,
-                    "a '" + FourCCText(track_.handler) + "' track, neither video nor sound");
+        return Fail(JoinError::Unsupported, "a " + Named(track_.handler) + " track, neither video nor sound");
     }
     if (track_.mediaTimescale == 0 || track_.movieTimescale == 0) {
         return Fail(JoinError::Malformed, "a timescale of 0");
