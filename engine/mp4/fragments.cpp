@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/mp4/box_reader.h"
+#include "engine/mp4/source_window.h"
 
 namespace mp4 {
 namespace {
@@ -129,6 +130,7 @@ private:
     JoinResult CheckRunsInMediaData() const;
 
     ByteSource& source_;
+    SourceWindow headers_{source_};  // box headers one after another: mostly small boxes
     std::string name_;
     InputTrack& track_;
     uint64_t fileSize_ = 0;
@@ -150,7 +152,7 @@ JoinResult InputReader::Read()
         uint8_t head[MaxBoxHeaderSize];
         const uint64_t room = fileSize_ - offset;
         const size_t available = static_cast<size_t>(std::min<uint64_t>(room, sizeof head));
-        if (!source_.ReadAt(offset, head, available)) {
+        if (!headers_.Read(offset, head, available)) {
             return Fail(JoinError::ReadFailed,
                         "cannot read at " + Number(offset) + " " + source_.LastError());
         }

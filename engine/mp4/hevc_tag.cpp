@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/mp4/box_reader.h"
+#include "engine/mp4/source_window.h"
 
 namespace mp4 {
 namespace {
@@ -75,7 +76,7 @@ std::vector<Candidate> FindCandidates(const std::vector<uint8_t>& stsd)
 
 // Walks one sample's NAL units; sets keepHev1 on a parameter set or on
 // anything it cannot follow.
-bool ScanSample(ByteSource& source, uint64_t offset, uint32_t size, Candidate& candidate)
+bool ScanSample(SourceWindow& source, uint64_t offset, uint32_t size, Candidate& candidate)
 {
     const size_t lengthSize = candidate.lengthSize;
     uint64_t at = 0;
@@ -85,7 +86,7 @@ bool ScanSample(ByteSource& source, uint64_t offset, uint32_t size, Candidate& c
             candidate.keepHev1 = true;
             return true;
         }
-        if (!source.ReadAt(offset + at, head, lengthSize + 2)) return false;
+        if (!source.Read(offset + at, head, lengthSize + 2)) return false;
         uint64_t nalSize = 0;
         for (size_t i = 0; i < lengthSize; ++i) nalSize = nalSize << 8 | head[i];
         const uint8_t type = (head[lengthSize] >> 1) & 0x3f;
@@ -107,13 +108,14 @@ bool ScanSample(ByteSource& source, uint64_t offset, uint32_t size, Candidate& c
 JoinResult RetagHevc(ByteSource& source, const char* name, InputTrack& track)
 {
     std::vector<Candidate> candidates = FindCandidates(track.descriptionsBox);
+    SourceWindow window(source);
     for (Candidate& candidate : candidates) {
         for (const SampleRun& run : track.runs) {
             if (run.descriptionIndex != candidate.index) continue;
             uint64_t offset = run.offset;
             for (uint32_t i = 0; i < run.count && !candidate.keepHev1; ++i) {
                 const Sample& sample = track.samples[run.firstSample + i];
-                if (!ScanSample(source, offset, sample.size, candidate)) {
+                if (!ScanSample(window, offset, sample.size, candidate)) {
                     return {JoinError::ReadFailed, std::string(name) + ": cannot read at " +
                                                        std::to_string(offset) + " " + source.LastError()};
                 }
