@@ -21,8 +21,9 @@ protected:
     {
         wchar_t temp[MAX_PATH] = {};
         ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
-        // Chinese, Cyrillic and an accent: whatever the code page, some of it is outside it.
-        folder_ = std::wstring(temp) + L"合并 тест é " + std::to_wstring(GetCurrentProcessId());
+        // Hangul is outside code page 936, Chinese outside 1252, and the clapper
+        // board (a surrogate pair) outside every ANSI code page.
+        folder_ = std::wstring(temp) + L"合并 한국 é \U0001F3AC " + std::to_wstring(GetCurrentProcessId());
         ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
     }
     void TearDown() override { EXPECT_TRUE(RemoveTree(folder_)); }
