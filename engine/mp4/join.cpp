@@ -3,6 +3,7 @@
 #include "engine/mp4/join.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "engine/mp4/box_reader.h"
@@ -97,7 +98,9 @@ const char* JoinErrorName(JoinError error)
     return "Unknown";
 }
 
-JoinResult JoinDashStreams(ByteSource& video, ByteSource* audio, ByteSink& out, const JoinProgress& progress)
+namespace {
+
+JoinResult Join(ByteSource& video, ByteSource* audio, ByteSink& out, const JoinProgress& progress)
 {
     InputTrack videoTrack, audioTrack;
     if (JoinResult read = ReadInputTrack(video, "video", videoTrack); !read) return read;
@@ -142,4 +145,17 @@ JoinResult JoinDashStreams(ByteSource& video, ByteSource* audio, ByteSink& out, 
     }
     ByteSource* const sources[] = {&video, audio};
     return CopySamples(plan, sources, plan.mediaBytes, output);
+}
+
+}  // namespace
+
+JoinResult JoinDashStreams(ByteSource& video, ByteSource* audio, ByteSink& out, const JoinProgress& progress)
+{
+    // The sample tables are the only large allocations; the limits keep them
+    // within reach of a 32-bit process, but a loaded system may still refuse.
+    try {
+        return Join(video, audio, out, progress);
+    } catch (const std::bad_alloc&) {
+        return {JoinError::Unsupported, "not enough memory for the sample tables"};
+    }
 }
