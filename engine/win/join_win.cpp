@@ -1,6 +1,8 @@
 // The joining step over the joiner's file-backed sources and sinks.
 #include "engine/win/join_win.h"
 
+#include <windows.h>
+
 #include "engine/mp4/files.h"
 #include "engine/mp4/join.h"
 
@@ -28,16 +30,12 @@ Failure JoinStreamFiles(const std::wstring& videoPath, const std::wstring& audio
     if (!out) return JoinFailure("output: " + error);
     const JoinResult joined = JoinDashStreams(*video, audio.get(), *out, progress);
     const bool closed = out->Close();
-    if (joined.error == JoinError::WriteFailed || !closed) {
-        const DWORD code = GetLastError();
-        DeleteFileW(outPath.c_str());
-        if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL)
-            return Fail(ExitCode::DiskOrJoin, "磁盘空间不足，合并中止", "disk full while joining");
-        return JoinFailure("write failed");
-    }
-    if (!joined) {
-        DeleteFileW(outPath.c_str());
-        return JoinFailure(joined.detail);
-    }
-    return {};
+    if (joined && closed) return {};
+    const std::string written = out->LastError();
+    out.reset();
+    DeleteFileW(outPath.c_str());
+    if (written == "disk full")
+        return Fail(ExitCode::DiskOrJoin, "磁盘空间不足，合并中止", "disk full while joining");
+    if (!joined) return JoinFailure(joined.detail.empty() ? written : joined.detail);
+    return JoinFailure("closing the file: " + written);
 }
