@@ -18,7 +18,7 @@
 #include "engine/win/wide.h"
 #include "tests/support/build_file.h"
 #include "tests/support/scratch_folder.h"
-#include "tests/support/test_server_client.h"
+#include "tests/support/server_test.h"
 
 namespace {
 
@@ -58,15 +58,8 @@ std::string FileStart(const std::wstring& path, size_t size)
     return bytes;
 }
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public test_server::WinsockTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    static void TearDownTestSuite() { WSACleanup(); }
-
     void SetUp() override
     {
         control_ = test_server::PortFromEnvironment("VANTREL_FAKE_SITE_CONTROL_PORT");

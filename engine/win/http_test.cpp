@@ -10,27 +10,18 @@
 
 #include <string>
 
-#include "tests/support/test_server_client.h"
+#include "tests/support/server_test.h"
 
 namespace {
 
 using namespace test_server;
 
-class EngineHttpTest : public ::testing::Test {
+class EngineHttpTest : public ServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    static void TearDownTestSuite() { WSACleanup(); }
-
     void SetUp() override
     {
-        port_ = PortFromEnvironment("VANTREL_HTTP_PORT");
-        httpsPort_ = PortFromEnvironment("VANTREL_HTTPS_PORT");
-        ASSERT_NE(port_, 0) << "run through: python3 tests/http_server.py --exec -- ...";
-        ASSERT_TRUE(ResetServer(port_));
+        ServerTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(test_server::TrustTestCa(port_));
         UseProxy(true);
     }
@@ -55,9 +46,6 @@ protected:
     {
         return "https://localhost:" + std::to_string(httpsPort_) + path;
     }
-
-    int port_ = 0;
-    int httpsPort_ = 0;
 };
 
 TEST_F(EngineHttpTest, HttpsThroughTheTestProxyWithTheSiteHeaders)
