@@ -15,6 +15,7 @@
 #include "engine/win/run_win.h"
 #include "engine/win/transfer_win.h"
 #include "engine/win/wide.h"
+#include "platform/handle.h"
 
 namespace {
 
@@ -147,10 +148,17 @@ Failure DownloadPart(Run& run, const VideoInfo& info, const PartInfo& part, cons
                          QualityName(video.id));
     const int audioIndex = ChooseAudio(streams.audio);
 
-    // Only finished files count as taken: an interrupted run's partial files
-    // sit beside a name that is still free, so this run finds them again.
+    // A name is free when no finished file has it and no other run is making
+    // it: each run holds "<name>.mp4.lock" open alone while it works (Windows
+    // removes it when the run ends, however it ends). An interrupted run's
+    // partial files sit beside a free name, so this run finds them again.
+    Handle lock;
     const std::u16string name = UniqueName(stem, u".mp4", [&](const std::u16string& candidate) {
-        return PathExists(JoinPath(folder, Wide(candidate)));
+        const std::wstring path = JoinPath(folder, Wide(candidate));
+        if (PathExists(path)) return true;
+        lock = Handle(CreateFileW((path + L".lock").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        return !lock;
     });
     if (name.empty()) return Fail(ExitCode::DiskOrJoin, "找不到可用的文件名", "no free file name");
     const PartFiles files(JoinPath(folder, Wide(name)));

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/win/wide.h"
@@ -261,6 +262,24 @@ TEST_F(EngineTest, MultiPartVideosAndUnsafeTitles)
     EXPECT_NE(GetFileAttributesW((folder + L"\\" + Wide("文件名测试：_a__b_c_d_e__f_ CON.mp4")).c_str()),
               INVALID_FILE_ATTRIBUTES)
         << run.output;
+}
+
+TEST_F(EngineTest, TwoRunsOfTheSameDownloadKeepApart)
+{
+    // Slow servers, so the runs overlap: each must end with a whole file of its own.
+    Fault(R"({"kind": "rate", "bytes_per_second": 200000})");
+    const std::wstring folder = runDir_ + L"\\twice";
+    EngineRun first, second;
+    std::thread other([&] { first = Download(32, folder, kSingle); });
+    second = Download(32, folder, kSingle);
+    other.join();
+    EXPECT_EQ(first.exitCode, 0u) << first.output;
+    EXPECT_EQ(second.exitCode, 0u) << second.output;
+    const std::wstring name = Wide("Vantrel 测试视频：三种编码");
+    ASSERT_EQ(Listing(folder), (std::vector<std::wstring>{name + L" (2).mp4", name + L".mp4"}));
+    const std::string one = FileStart(folder + L"\\" + name + L".mp4", 4 << 20);
+    EXPECT_GT(one.size(), 100000u);
+    EXPECT_EQ(one, FileStart(folder + L"\\" + name + L" (2).mp4", 4 << 20));
 }
 
 TEST_F(EngineTest, AnInterruptedDownloadResumes)
