@@ -28,6 +28,18 @@ std::wstring TestProxy()
     return Wide(parts.host + ":" + std::to_string(parts.port));
 }
 
+// Whether WinHTTP's default proxy configuration names a proxy.
+bool MachineProxySet()
+{
+    WINHTTP_PROXY_INFO info = {};
+    if (!WinHttpGetDefaultProxyConfiguration(&info)) return false;
+    const bool named =
+        info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy && *info.lpszProxy;
+    for (LPWSTR text : {info.lpszProxy, info.lpszProxyBypass})
+        if (text) GlobalFree(text);
+    return named;
+}
+
 void SetDword(HINTERNET handle, DWORD option, DWORD value)
 {
     WinHttpSetOption(handle, option, &value, sizeof value);
@@ -69,8 +81,12 @@ bool HttpSession::Open(std::string& error)
     if (!proxy.empty()) {
         session_.reset(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
                                    WINHTTP_NO_PROXY_BYPASS, 0));
+    } else if (MachineProxySet()) {
+        // WinHTTP's own default proxy (netsh winhttp set proxy), set on purpose for programs like this one.
+        session_.reset(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                   WINHTTP_NO_PROXY_BYPASS, 0));
     } else {
-        // The system's proxy settings, automatic configuration included (Windows 8.1 on).
+        // The user's proxy settings, automatic configuration included (Windows 8.1 on).
         session_.reset(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                    WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session_) {

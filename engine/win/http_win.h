@@ -1,5 +1,6 @@
 // HTTP over WinHTTP for the engine: one session per run (the system's proxy
-// settings, or VANTREL_ENGINE_TEST_PROXY when set), GET requests with bounded
+// settings: WinHTTP's default proxy when one is set, else the user's, with
+// automatic configuration; or VANTREL_ENGINE_TEST_PROXY when set), GET requests with bounded
 // time-outs and the site's headers, and the WebClient the API steps use.
 #pragma once
 
