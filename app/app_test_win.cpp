@@ -7,8 +7,11 @@
 
 #include <string>
 
-#include "app/globals.h"
+#include "app/exit_routines.h"
+#include "commands/last_parse.h"
+#include "platform/run_directory.h"
 #include "platform/wide_text.h"
+#include "ui/folder_chooser.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -56,7 +59,7 @@ TEST(CreatedHandler, CompletesTheCaptionAndSetsBothFoldersWithoutCreatingThem)
 {
     const std::wstring folder = RunDirectory() + L"\\File";
     ASSERT_FALSE(Exists(folder)) << "the test needs a run directory without File";
-    const HWND main = CreateMainWindow(GetModuleHandleW(nullptr), OnMainWindowCreated);
+    const HWND main = CreateMainWindow(GetModuleHandleW(nullptr), {.created = OnMainWindowCreated});
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(GetWideText(main), L"Vantrel v2.3");
     EXPECT_EQ(GetWideText(Control(main, IDC_视频保存路径编辑框)), folder);
@@ -66,6 +69,21 @@ TEST(CreatedHandler, CompletesTheCaptionAndSetsBothFoldersWithoutCreatingThem)
     DestroyWindow(main);
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+TEST(Globals, ReleaseGlobalsEmptiesAllFourAndFreesTheirMemory)
+{
+    VideoId = "BV1xx411c7mD";
+    CoverReply = std::string(1000, 'r');
+    CoverUrl = "http://i0.example/cover.jpg";
+    BrowseStartPath = "C:\\Videos";
+    ReleaseGlobals();
+    for (const std::string* text : {&VideoId, &CoverReply, &CoverUrl, &BrowseStartPath}) {
+        EXPECT_TRUE(text->empty());
+        EXPECT_LT(text->capacity(), 1000u);
+    }
+    ReleaseGlobals();  // again, with nothing to release
+    EXPECT_TRUE(VideoId.empty());
 }
 
 // Presses Esc in the link box of the window that AppStart opened.

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "app/app_start.h"
-#include "app/cover_service.h"
-#include "app/globals.h"
-#include "commands/busy_window.h"
+#include "app/main_window_view.h"
+#include "commands/last_parse.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "platform/pumping_wait.h"
+#include "platform/run_directory.h"
 #include "platform/wide_text.h"
+#include "settings/cover_service.h"
+#include "ui/busy_window.h"
 #include "ui/download_started_window.h"
 #include "ui/link_box.h"
 #include "ui/main_window.h"
@@ -98,6 +100,24 @@ private:
 
 std::wstring Program(const char* gbk) { return WideFromProgramText(gbk); }
 
+void Parse(HWND main)
+{
+    MainWindowView view(main);
+    OnParse(view);
+}
+
+void Download(HWND main)
+{
+    MainWindowView view(main);
+    OnDownload(view);
+}
+
+void SaveCover(HWND main)
+{
+    MainWindowView view(main);
+    OnSaveCover(view);
+}
+
 void Pump()
 {
     MSG msg;
@@ -118,7 +138,7 @@ class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        main = CreateMainWindow(GetModuleHandleW(nullptr), nullptr);
+        main = CreateMainWindow(GetModuleHandleW(nullptr), {});
         ASSERT_NE(main, nullptr);
         SetForegroundWindow(main);
         Pump();
@@ -141,7 +161,7 @@ protected:
 TEST_F(CommandsTest, DownloadBeforeAnyParseAsksForOneInABoxOwnedByTheWindow)
 {
     Watch watch(main);
-    OnDownload(main);
+    Download(main);
     ASSERT_EQ(watch.boxes.size(), 1u);
     EXPECT_EQ(watch.boxes[0].text, Program("请先进行视频解析，再开始下载！"));
     EXPECT_EQ(watch.boxes[0].title, Program("错误"));
@@ -168,7 +188,7 @@ TEST_F(CommandsTest, DownloadConfirmsEvenWithoutEngineButStartsNothingForAQuote)
         SetBoxText(main, IDC_视频保存路径编辑框, c.folder);
         CheckQuality(IDC_单选框3);  // after the link: its change unchecks them all
         Watch watch(main);
-        OnDownload(main);
+        Download(main);
         EXPECT_EQ(watch.downloadWindows, c.windows);
         EXPECT_TRUE(watch.boxes.empty());
     }
@@ -178,7 +198,7 @@ TEST_F(CommandsTest, ParseRefusesThePlaceholderAndChangesNothing)
 {
     const ByteBlock picture = GetControlPicture(main, IDC_预览图片框);
     Watch watch(main);
-    OnParse(main);
+    Parse(main);
     ASSERT_EQ(watch.boxes.size(), 1u);
     EXPECT_EQ(watch.boxes[0].text, Program("请先输入B站视频页面链接地址！"));
     EXPECT_EQ(watch.boxes[0].title, Program("错误"));
@@ -205,9 +225,9 @@ TEST_F(CommandsTest, ParseWithNothingFoundReportsTheCoverThenTheFailureAndIgnore
     Watch watch(main, [&] {
         if (pressedAgain) return;
         pressedAgain = true;
-        OnParse(main);
+        Parse(main);
     });
-    OnParse(main);
+    Parse(main);
 
     ASSERT_EQ(watch.boxes.size(), 2u) << "a press during the parse must start nothing";
     EXPECT_EQ(watch.boxes[0].text, Program("抱歉！视频封面图片解析失败..."));
@@ -247,7 +267,7 @@ TEST_F(CommandsTest, ParseEndsSilentlyWhenTheProgramIsQuitting)
     const HHOOK hook = SetWindowsHookExW(WH_CBT, CountDialogs, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
     PostQuitMessage(0);
-    OnParse(main);
+    Parse(main);
     UnhookWindowsHookEx(hook);
     EXPECT_EQ(dialogsCreated, 0);
     EXPECT_TRUE(IsControlEnabled(main, IDC_解析按钮));
@@ -327,7 +347,7 @@ TEST_F(SaveCoverTest, PlaceholderIsRefusedWithAMessageEvenAfterAParse)
 {
     CoverReply = R"({"url":"http://i0.example/bfs/archive/x.jpg"})";
     Watch watch(main);
-    OnSaveCover(main);
+    SaveCover(main);
     ASSERT_EQ(watch.boxes.size(), 1u);
     EXPECT_EQ(watch.boxes[0].text, Program("请先输入B站视频页面链接进行视频解析！"));
     EXPECT_EQ(watch.boxes[0].title, Program("错误"));
@@ -343,12 +363,12 @@ TEST_F(SaveCoverTest, WritesThePicturesBytesUnderTheRepliedNameAndReplacesIt)
     Watch watch(main);
     const ByteBlock first = {0xFF, 0xD8, 0x00, 0x0D, 0x0A, 0x1A};
     SetControlPicture(main, IDC_预览图片框, first);
-    OnSaveCover(main);
+    SaveCover(main);
     EXPECT_EQ(ReadWholeFile(folder + "\\x.jpg"), first);
 
     const ByteBlock second = {0x89, 'P', 'N', 'G'};
     SetControlPicture(main, IDC_预览图片框, second);
-    OnSaveCover(main);
+    SaveCover(main);
     EXPECT_EQ(ReadWholeFile(folder + "\\x.jpg"), second);
     EXPECT_EQ(FilesInFolder(), 1);
     EXPECT_TRUE(watch.boxes.empty());
@@ -370,7 +390,7 @@ TEST_F(SaveCoverTest, NamesThatAreNoPlainFileWriteNothingAndSayNothing)
     for (const char* reply : replies) {
         SCOPED_TRACE(reply);
         CoverReply = reply;
-        OnSaveCover(main);
+        SaveCover(main);
         EXPECT_EQ(FilesInFolder(), 0);
     }
     EXPECT_TRUE(watch.boxes.empty());

@@ -1,25 +1,5 @@
-// The program-wide texts and the exit-routine list.
-//
-// The four texts are bytes in the ANSI code page, empty at start, replaced
-// whole by each write and never cleared between commands; ReleaseGlobals
-// frees them once, at exit.
+// The exit-routine list: what runs once when the program ends.
 #pragma once
-
-#include <string>
-
-// The video id ("BV" and its code) of the last parse.
-extern std::string VideoId;
-// The body of the last cover-lookup reply; the save-cover command takes the
-// file name from it.
-extern std::string CoverReply;
-// The cover picture's address cut out of CoverReply.
-extern std::string CoverUrl;
-// The folder that the open folder browser pre-selects.
-extern std::string BrowseStartPath;
-
-// Frees BrowseStartPath, VideoId, CoverReply and CoverUrl, in this order, each
-// only if it holds a value. Runs from the exit-routine list.
-void ReleaseGlobals();
 
 using ExitRoutine = void (*)();
 

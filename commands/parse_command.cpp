@@ -1,17 +1,11 @@
 // The parse command: link to video id, cover lookup, quality probe, cover picture, outcome message.
-#include "commands/commands.h"
-
-#include <array>
+#include <algorithm>
 #include <string>
 
-#include "app/app_start.h"
-#include "app/cover_service.h"
-#include "app/globals.h"
-#include "commands/busy_window.h"
-#include "platform/message_box.h"
-#include "platform/wide_text.h"
-#include "ui/link_box.h"
-#include "ui/main_window.h"
+#include "commands/commands.h"
+#include "commands/last_parse.h"
+#include "platform/run_directory.h"
+#include "settings/cover_service.h"
 #include "video/cover_lookup.h"
 #include "video/link.h"
 #include "video/probe.h"
@@ -24,66 +18,65 @@ bool parseRunning = false;
 
 class ParseRunning {
 public:
-    ParseRunning() { parseRunning = true; }
-    ~ParseRunning() { parseRunning = false; }
+    explicit ParseRunning(CommandView& view) : view_(view)
+    {
+        parseRunning = true;
+        view_.SetParsing(true);
+    }
+    ~ParseRunning()
+    {
+        view_.SetParsing(false);
+        parseRunning = false;
+    }
     ParseRunning(const ParseRunning&) = delete;
     ParseRunning& operator=(const ParseRunning&) = delete;
+
+private:
+    CommandView& view_;
 };
 
-// The main window closed while the probe waited: its wait put the WM_QUIT
-// back for the event loop, which ends the program as soon as this returns.
-bool ProgramIsQuitting()
+bool AnyQualityOffered(const CommandView& view)
 {
-    MSG quit;
-    return PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
-}
-
-bool AnyQualityEnabled(HWND main)
-{
-    for (int radio : QualityRadios)
-        if (IsControlEnabled(main, radio)) return true;
-    return false;
+    return std::any_of(kQualities.begin(), kQualities.end(),
+                       [&](const Quality& quality) { return view.IsQualityOffered(quality); });
 }
 
 }  // namespace
 
-void OnParse(HWND main)
+void OnParse(CommandView& view)
 {
     if (parseRunning) return;
-    const ParseRunning running;
-    const BusyWindow busy(main, IDC_解析按钮);
+    const ParseRunning running(view);
 
-    if (LinkBoxHoldsPlaceholder(Control(main, IDC_视频链接编辑框))) {
-        ShowMessage(nullptr, "请先输入B站视频页面链接地址！", "错误", MB_OK | MB_ICONEXCLAMATION);
+    if (view.LinkIsPlaceholder()) {
+        view.ShowMessage(MessageOwner::None, "请先输入B站视频页面链接地址！", "错误", MessageIcon::Warning);
         return;
     }
-    const std::string link = GetBoxText(main, IDC_视频链接编辑框);
-    const std::string runDir = AnsiFromWide(RunDirectory());
+    const std::string link = view.Link();
+    const std::string runDir = RunDirectoryAnsi();
 
     VideoId = VideoIdFromLink(link);
     LookUpCover(CoverServiceAddress, VideoId, CoverReply, CoverUrl);
     const std::string probeText = ProbeQualities(runDir, link);
-    if (ProgramIsQuitting() || !IsWindow(main)) {
+    if (view.IsClosing()) {
         RemoveProbeFiles(runDir);
         return;
     }
 
-    ApplyQualities(probeText, {Control(main, IDC_单选框1), Control(main, IDC_单选框2),
-                               Control(main, IDC_单选框3), Control(main, IDC_单选框4)});
-    // ApplyQualities enables the buttons behind the window's back; telling it
-    // again keeps the quality row reachable with Tab.
-    for (int radio : QualityRadios) SetControlEnabled(main, radio, IsControlEnabled(main, radio));
+    view.OfferQualities(ApplyQualities(probeText));
 
     if (!CoverUrl.empty()) {
-        SetControlPicture(main, IDC_预览图片框, FetchCoverPicture(CoverUrl));
+        view.SetPreviewPicture(FetchCoverPicture(CoverUrl));
     } else {
-        ShowMessage(nullptr, "抱歉！视频封面图片解析失败...", "封面解析失败", MB_OK | MB_ICONEXCLAMATION);
+        view.ShowMessage(MessageOwner::None, "抱歉！视频封面图片解析失败...", "封面解析失败",
+                         MessageIcon::Warning);
         RemoveProbeFiles(runDir);
     }
 
-    if (AnyQualityEnabled(main))
-        ShowMessage(nullptr, "视频解析完成，请选择已解析的视频质量下载...", "解析完成", MB_OK);
+    if (AnyQualityOffered(view))
+        view.ShowMessage(MessageOwner::None, "视频解析完成，请选择已解析的视频质量下载...", "解析完成",
+                         MessageIcon::None);
     else
-        ShowMessage(nullptr, "视频解析失败，请重试...", "解析失败", MB_OK);
+        view.ShowMessage(MessageOwner::None, "视频解析失败，请重试...", "解析失败", MessageIcon::None);
     RemoveProbeFiles(runDir);
 }

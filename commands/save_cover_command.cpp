@@ -1,26 +1,22 @@
 // The save-cover command: the preview picture's bytes written under the name from the cover reply.
-#include "commands/commands.h"
-
 #include <string>
 
-#include "app/globals.h"
+#include "commands/commands.h"
 #include "commands/cover_file_name.h"
+#include "commands/last_parse.h"
 #include "platform/files.h"
-#include "platform/message_box.h"
-#include "ui/link_box.h"
-#include "ui/main_window.h"
 #include "video/cover.h"
 
-void OnSaveCover(HWND main)
+void OnSaveCover(CommandView& view)
 {
-    if (LinkBoxHoldsPlaceholder(Control(main, IDC_视频链接编辑框))) {
-        ShowMessage(nullptr, "请先输入B站视频页面链接进行视频解析！", "错误", MB_OK | MB_ICONEXCLAMATION);
+    if (view.LinkIsPlaceholder()) {
+        view.ShowMessage(MessageOwner::None, "请先输入B站视频页面链接进行视频解析！", "错误",
+                         MessageIcon::Warning);
         return;
     }
     // The name comes from the service's reply: anything but a plain file in
     // the cover folder is refused, silently.
     const std::string name = CoverFileName(CoverReply);
     if (!IsBareFileName(name)) return;
-    WriteWholeFile(GetBoxText(main, IDC_封面保存路径编辑框) + "\\" + name,
-                   GetControlPicture(main, IDC_预览图片框));
+    WriteWholeFile(view.CoverFolder() + "\\" + name, view.PreviewPicture());
 }

@@ -12,9 +12,6 @@
 
 namespace {
 
-using download_started::内核版权声明;
-using download_started::按钮1;
-
 // Runs `act` on the download-started window from inside its modal loop, once
 // it is there. A window that `act` failed to close is closed a while later,
 // so that a fault fails the test instead of hanging it.
@@ -84,7 +81,7 @@ LOGFONTW FontOf(HWND control)
     return font;
 }
 
-void ClickOk(HWND window) { SendMessageW(GetDlgItem(window, 按钮1), BM_CLICK, 0, 0); }
+void ClickOk(HWND window) { SendMessageW(GetDlgItem(window, IDC_DOWNLOAD_STARTED_按钮1), BM_CLICK, 0, 0); }
 
 constexpr int kMainButtonId = 7;
 int mainButtonClicks = 0;
@@ -156,8 +153,8 @@ TEST_F(DownloadStartedTest, LayoutCaptionAndTexts)
         style = GetWindowLongW(window, GWL_STYLE);
         owner = GetWindow(window, GW_OWNER);
         parent = GetAncestor(window, GA_PARENT);
-        HWND label = GetDlgItem(window, 内核版权声明);
-        HWND button = GetDlgItem(window, 按钮1);
+        HWND label = GetDlgItem(window, IDC_DOWNLOAD_STARTED_内核版权声明);
+        HWND button = GetDlgItem(window, IDC_DOWNLOAD_STARTED_按钮1);
         notice = GetWideText(label);
         ok = GetWideText(button);
         labelPlace = ClientPlace(label);
@@ -246,7 +243,7 @@ TEST_F(DownloadStartedTest, EscCloseBoxAndOkCloseItAndOtherWindowsComeBackAsThey
         {"esc",
          [](HWND window) {
              HWND focus = GetFocus();
-             EXPECT_EQ(focus, GetDlgItem(window, 按钮1));
+             EXPECT_EQ(focus, GetDlgItem(window, IDC_DOWNLOAD_STARTED_按钮1));
              PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 1);
          }},
         {"close box", [](HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }},

@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "app/globals.h"
 #include "platform/wide_text.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "platform/wide_text.h"
+#include "settings/settings.h"
 #include "ui/link_box.h"
 #include "ui/picture_box.h"
 
@@ -53,7 +53,7 @@ protected:
     void SetUp() override
     {
         createdCalls = 0;
-        main = CreateMainWindow(GetModuleHandleW(nullptr), RecordCreated);
+        main = CreateMainWindow(GetModuleHandleW(nullptr), {.created = RecordCreated});
         ASSERT_NE(main, nullptr);
         SetForegroundWindow(main);
         Pump(main);

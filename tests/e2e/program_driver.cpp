@@ -453,7 +453,7 @@ HWND RunningProgram::WaitForDownloadStartedWindow(DWORD timeoutMs) const
 
 bool RunningProgram::CloseDownloadStartedWindow(HWND window, DWORD timeoutMs) const
 {
-    const HWND ok = GetDlgItem(window, download_started::按钮1);
+    const HWND ok = GetDlgItem(window, IDC_DOWNLOAD_STARTED_按钮1);
     return ok && PostMessageW(ok, BM_CLICK, 0, 0) && WaitUntilGone(window, timeoutMs);
 }
 
