@@ -10,6 +10,7 @@
 #include "platform/window_class.h"
 #include "tests/support/build_file.h"
 #include "tests/support/byte_text.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/scratch_folder.h"
 #include "video/engine_command.h"
 
@@ -38,12 +39,7 @@ protected:
     {
         SetCurrentDirectoryA(savedCwd_);
         // An engine cut off by a bound may still hold its files for a while.
-        for (const std::string& dir : made_) {
-            for (int i = 0; i < 200 && GetFileAttributesA(dir.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) {
-                if (i) Sleep(50);
-                RemoveTree(dir);
-            }
-        }
+        for (const std::string& dir : made_) PumpUntil([&dir] { return RemoveTree(dir); }, 10000);
     }
 
     // A run directory holding the engine as Cmd_Core.dll and the cmd folder.
