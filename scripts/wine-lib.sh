@@ -92,12 +92,17 @@ start_prefix_displays() {
 
 # start_wineserver <936|1252> [keepalive.exe]: a persistent server, so test
 # programs do not each pay for a cold start, and a hidden Wine process that
-# keeps the desktop alive. Its output is not piped, so CTest never waits on it.
+# keeps the desktop alive. Its output is not piped, so CTest never waits on
+# it. It returns once the prefix's desktop and services are up (a first run of
+# the keepalive that ends when its window exists): a test program that came
+# first would start them itself, they would hold its output open, and CTest
+# would wait for them until its timeout.
 start_wineserver() {
   local cp=$1 keepalive=${2:-} e
   e=$(prefix_env "$cp")
   env $e "$wine_bin/wineserver" -p
   if [ -n "$keepalive" ] && [ -f "$keepalive" ]; then
+    env $e setsid -w "$wine_bin/wine64" "$keepalive" ready </dev/null >/dev/null 2>&1
     env $e setsid "$wine_bin/wine64" "$keepalive" </dev/null >/dev/null 2>&1 &
     started_pids+=($!)
   fi
