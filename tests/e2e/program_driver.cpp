@@ -15,15 +15,18 @@ namespace e2e {
 
 namespace {
 
-// Answers from the program's thread come at once when it is idle; a slow one
-// means it hangs, and the driver must not hang with it.
-constexpr UINT kSendTimeoutMs = 5000;
+// Answers from the program's thread come at once when it is idle; one that
+// takes this long means it hangs, and the driver must not hang with it. Not
+// SMTO_ABORTIFHUNG: that gives up at once on a thread that has not taken a
+// message for five seconds, which a program still starting on a loaded
+// machine has not.
+constexpr UINT kSendTimeoutMs = 10000;
 
 bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result = nullptr)
 {
     DWORD_PTR answer = 0;
     const bool sent =
-        SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &answer) != 0;
+        SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs, &answer) != 0;
     if (result) *result = answer;
     return sent;
 }
@@ -312,6 +315,8 @@ RunningProgram::RunningProgram(const std::wstring& runDir)
         if (!windows.empty()) main_ = windows.front();
         return main_ || WaitForSingleObject(process_.process.Get(), 0) == WAIT_OBJECT_0;
     });
+    // The window shows before the event loop runs: wait for the loop.
+    if (main_) WaitForInputIdle(process_.process.Get(), kPumpTimeoutMs);
     if (main_ && UnderWine()) unixStat_ = UnixStatFileOf(exe);
 }
 
