@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "tests/support/scratch_folder.h"
 
 namespace e2e {
 
@@ -31,8 +32,8 @@ std::string AnsiFromWide(const std::wstring& wide);
 bool ReadFileBytes(const std::wstring& path, std::string& bytes);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
-// The names in a folder, "." and ".." left out.
-std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+// The names in a folder (tests/support/scratch_folder.h).
+using ::FolderEntries;
 
 // A run directory of its own under C:\: the program as Vantrel.exe, the
 // engine as Cmd_Core.dll, and the probe folder cmd. Removed with everything
