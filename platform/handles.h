@@ -10,7 +10,6 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shtypes.h>
-#include <wininet.h>
 
 #include <memory>
 #include <type_traits>
@@ -83,8 +82,10 @@ struct ProcessHandles {
 
 // ---- WinInet ----
 
+// InternetCloseHandle, defined in handles_win.cpp: wininet.h stays out of
+// this header, which files that use WinHTTP include too.
 struct CloseInternetHandle {
-    void operator()(HINTERNET handle) const noexcept { InternetCloseHandle(handle); }
+    void operator()(void* handle) const noexcept;
 };
 // A root, connection or request handle; HINTERNET is a plain pointer.
 using InternetHandle = std::unique_ptr<void, CloseInternetHandle>;
