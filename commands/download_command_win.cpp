@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app_start.h"
+#include "platform/ansi_code_page.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/wide_text.h"
@@ -27,9 +28,11 @@ void OnDownload(HWND main)
 
     const std::string link = GetBoxText(main, IDC_视频链接编辑框);
     const std::string folder = GetBoxText(main, IDC_视频保存路径编辑框);
-    if (!FitsInQuotes(link) || !FitsInQuotes(folder)) return;
+    // The engine's C runtime splits the line by the system's code page.
+    const CodePage codePage = AnsiCodePage();
+    if (!FitsInQuotes(link, codePage) || !FitsInQuotes(folder, codePage)) return;
 
     // Whether the engine started is not looked at: the window says the same.
-    StartProcess(DownloadModeLine(AnsiFromWide(RunDirectory()), *chosen, folder, link));
+    StartProcess(DownloadModeLine(AnsiFromWide(RunDirectory()), *chosen, folder, link, codePage));
     ShowDownloadStartedWindow(main);
 }

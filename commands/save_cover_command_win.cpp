@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "commands/cover_file_name.h"
+#include "platform/ansi_code_page.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
 #include "ui/link_box.h"
@@ -18,9 +19,9 @@ void OnSaveCover(HWND main)
         return;
     }
     // The name comes from the service's reply: anything but a plain file in
-    // the cover folder is refused, silently.
+    // the cover folder, as Windows reads the name, is refused, silently.
     const std::string name = CoverFileName(CoverReply);
-    if (!IsBareFileName(name)) return;
+    if (!IsBareFileName(name, AnsiCodePage())) return;
     WriteWholeFile(GetBoxText(main, IDC_封面保存路径编辑框) + "\\" + name,
                    GetControlPicture(main, IDC_预览图片框));
 }

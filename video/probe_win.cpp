@@ -1,6 +1,7 @@
 // The quality probe: writes and shell-opens cmd\site.bat, then polls cmd\site.ini.
 #include "video/probe.h"
 
+#include "platform/ansi_code_page.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "text/text.h"
@@ -22,13 +23,17 @@ bool Ended(const Handle& process)
 
 std::string ProbeFolderPath(std::string_view runDir) { return std::string(runDir) + "\\cmd"; }
 
-std::string ProbeBatchPath(std::string_view runDir) { return std::string(runDir) + "\\cmd\\site.bat"; }
+std::string ProbeBatchPath(std::string_view runDir)
+{
+    return std::string(runDir) + "\\" + kProbeBatchRelativePath;
+}
 
 std::string ProbeOutputPath(std::string_view runDir) { return std::string(runDir) + "\\cmd\\site.ini"; }
 
 std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD timeoutMs)
 {
-    if (!FitsInBatchLine(link)) return {};
+    const CodePage codePage = AnsiCodePage();
+    if (!FitsInBatchLine(link, codePage)) return {};
     // The folder belongs to the installation; without it nothing can be run.
     if (!FolderExists(ProbeFolderPath(runDir))) return {};
 
@@ -39,7 +44,7 @@ std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD
     if (FileExists(ProbeOutputPath(runDir))) return {};
 
     const std::string batch = ProbeBatchPath(runDir);
-    WriteWholeFile(batch, TextToBytes(ProbeBatchLine(runDir, link)));
+    WriteWholeFile(batch, TextToBytes(ProbeBatchLine(runDir, link, codePage)));
     for (const DWORD start = GetTickCount(); !FileExists(batch);) {
         if (GetTickCount() - start >= kBatchFileWaitMs) return {};
         if (!PumpingWait(kProbePollMs)) return {};
@@ -47,8 +52,12 @@ std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD
     SetHiddenAttribute(batch);
 
     Handle process;
+    // Opened by its path relative to the current directory, the run
+    // directory: the shell hands the path to the command interpreter, which
+    // would expand a %NAME% of the run directory's name in it when a variable
+    // of that name exists. (Inside the file every percent sign is doubled.)
     // Not started at all: nothing will ever write site.ini.
-    if (!ShellOpenHidden(batch, &process)) return {};
+    if (!ShellOpenHidden(kProbeBatchRelativePath, &process)) return {};
 
     // The read is refused while the engine's output is still open for
     // writing, so text here means the engine has finished. Whether the batch
