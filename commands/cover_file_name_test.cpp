@@ -98,13 +98,9 @@ TEST(IsBareFileName, ByCodePage)
         std::string name;
         bool bare936, bare1252, bare932;
     } cases[] = {
-        {"\x95\x5C"
-         "cover.jpg",
-         true, false, true},  // a bullet and a backslash in 1252
-        {"\x95\x7C"
-         "cover.jpg",
-         true, false, true},                  // a bullet and a bar in 1252
-        {"Jos\xE9.jpg", false, true, false},  // 0xE9 needs a second byte in 936 and 932
+        {"\x95\\cover.jpg", true, false, true},  // a bullet and a backslash in 1252
+        {"\x95|cover.jpg", true, false, true},   // a bullet and a bar in 1252
+        {"Jos\xE9.jpg", false, true, false},     // 0xE9 needs a second byte in 936 and 932
         {"\xE9\xA1.jpg", true, true, true},
         {"\xB1\x5C.jpg", true, false, false},  // a half-width katakana and a backslash in 932
         {"\xB1.jpg", false, true, true},

@@ -617,9 +617,7 @@ TEST_F(EndToEndCodePage, FolderEndingInABackslashAfterAnAccentReachesTheEngineEx
 // check.
 TEST_F(EndToEndCodePage, CoverNameIsCheckedAsWindowsReadsIt)
 {
-    const std::string name =
-        "\x95\x5C"
-        "cover.jpg";
+    const std::string name = "\x95\\cover.jpg";  // 0x95 0x5C, then "cover.jpg"
     ASSERT_NO_FATAL_FAILURE(Start("print=720P"));
     const std::wstring folder = *run_ / L"File";
     const std::wstring bullet = L"\u2022";
