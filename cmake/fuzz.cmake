@@ -21,7 +21,9 @@
 # translation unit linked into a fuzz target writes the non-ASCII bytes of its
 # narrow literals as escapes (as the portable core does), so the fuzzed code
 # holds the same bytes as in the real builds. Code compiled with
-# -fexec-charset=UTF-8 in the real builds too (the engine's) is left out.
+# -fexec-charset=UTF-8 in the real builds too (the engine's) is left out: a
+# fuzz target of such code gives its own sources the same option (e.g.
+# engine_options(fuzz_<name>)).
 
 option(VANTREL_FUZZ "Native clang build of the libFuzzer targets" OFF)
 set(VANTREL_FUZZ_TEST_SECONDS 5 CACHE STRING "How long the CTest test of each fuzz target runs it")
