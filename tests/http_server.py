@@ -62,6 +62,7 @@ scripts the target "/a/b?c=1".
 """
 
 import argparse
+import http
 import json
 import os
 import signal
@@ -88,9 +89,11 @@ def build_reply(status=200, reason=None, headers=(), body=b"", body_size=None):
         body = pattern_body(body_size)
     elif isinstance(body, str):
         body = body.encode("latin-1")
-    reason = reason if reason is not None else {200: "OK", 301: "Moved Permanently",
-                                                302: "Found", 404: "Not Found",
-                                                500: "Internal Server Error"}.get(status, "Status")
+    if reason is None:
+        try:
+            reason = http.HTTPStatus(status).phrase
+        except ValueError:
+            reason = "Status"
     lines = ["HTTP/1.1 %d %s" % (status, reason)]
     lines += ["%s: %s" % (name, value) for name, value in headers]
     names = {name.lower() for name, _ in headers}
@@ -122,7 +125,8 @@ class State:
 
 def read_request(sock, buffered=b""):
     """Reads one request head and its Content-Length body; None when the peer
-    closed before a complete head arrived."""
+    closed before a complete head arrived. "rest" holds the bytes that came
+    after the body (the start of a next request on a kept-alive connection)."""
     data = buffered
     while b"\r\n\r\n" not in data:
         if len(data) > MAX_HEAD:
@@ -150,7 +154,18 @@ def read_request(sock, buffered=b""):
     parts = request_line.split(" ")
     method = parts[0] if parts else ""
     target = parts[1] if len(parts) > 1 else ""
-    return {"method": method, "target": target, "head": head, "body": body[:length]}
+    return {"method": method, "target": target, "head": head, "body": body[:length],
+            "rest": body[length:]}
+
+
+def header_lines(head):
+    """[(name, value), ...] of a request or reply head, in their order."""
+    pairs = []
+    for line in head.split(b"\r\n")[1:]:
+        name, colon, value = line.partition(b":")
+        if colon:
+            pairs.append((name.strip().decode("latin-1"), value.strip().decode("latin-1")))
+    return pairs
 
 
 def split_absolute(target):
@@ -310,34 +325,39 @@ class Listener(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
     request_queue_size = 64
 
-    def __init__(self, state, name, tls_context=None, port=0):
-        super().__init__(("127.0.0.1", port), Handler)
+    def __init__(self, state, name, tls_context=None, port=0, handler=None):
+        super().__init__(("127.0.0.1", port), handler or Handler)
         self.state = state
         self.listener_name = name
         self.tls_context = tls_context
 
 
-class TestServer:
-    """Both listeners over one state, served from background threads."""
+class ServedListeners:
+    """Listeners served from background threads: start(), stop(), or `with`."""
 
-    def __init__(self, http_port=0):
-        self.state = State()
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(os.path.join(CERTS, "localhost.pem"),
-                                os.path.join(CERTS, "localhost.key"))
-        self.listeners = [Listener(self.state, "http", port=http_port)]
+    POLL_SECONDS = 0.05  # how soon stop() is noticed
+    LISTENER = Listener
+
+    def __init__(self):
+        self.listeners, self.threads = [], []
+
+    def listen(self, *args, **kwargs):
+        """Adds a listener; if it cannot listen, those made before are closed."""
         try:
-            self.listeners.append(Listener(self.state, "https", context))
+            listener = self.LISTENER(*args, **kwargs)
         except OSError:
-            self.listeners[0].server_close()
+            self.close_listeners()
             raise
-        self.http_port = self.listeners[0].server_address[1]
-        self.https_port = self.listeners[1].server_address[1]
-        self.threads = []
+        self.listeners.append(listener)
+        return listener
+
+    def close_listeners(self):
+        for listener in self.listeners:
+            listener.server_close()
 
     def start(self):
         for listener in self.listeners:
-            thread = threading.Thread(target=listener.serve_forever, daemon=True)
+            thread = threading.Thread(target=listener.serve_forever, args=(self.POLL_SECONDS,), daemon=True)
             thread.start()
             self.threads.append(thread)
         return self
@@ -345,7 +365,7 @@ class TestServer:
     def stop(self):
         for listener in self.listeners:
             listener.shutdown()
-            listener.server_close()
+        self.close_listeners()
         for thread in self.threads:
             thread.join()
 
@@ -354,6 +374,19 @@ class TestServer:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+class TestServer(ServedListeners):
+    """Both listeners over one state, served from background threads."""
+
+    def __init__(self, http_port=0):
+        super().__init__()
+        self.state = State()
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(CERTS, "localhost.pem"),
+                                os.path.join(CERTS, "localhost.key"))
+        self.http_port = self.listen(self.state, "http", port=http_port).server_address[1]
+        self.https_port = self.listen(self.state, "https", context).server_address[1]
 
     def set_reply(self, target, raw=None, **built):
         reply = (raw, b"") if raw is not None else build_reply(**built)
@@ -368,13 +401,18 @@ class TestServer:
         self.state.reset()
 
 
+def split_exec(argv):
+    """(options, command) of a command line "OPTIONS... [--exec [--] COMMAND...]";
+    command is None without --exec."""
+    if "--exec" not in argv:
+        return argv, None
+    at = argv.index("--exec")
+    command = argv[at + 1:]
+    return argv[:at], command[1:] if command[:1] == ["--"] else command
+
+
 def main():
-    argv, command = sys.argv[1:], None
-    if "--exec" in argv:
-        at = argv.index("--exec")
-        argv, command = argv[:at], argv[at + 1:]
-        if command[:1] == ["--"]:
-            command = command[1:]
+    argv, command = split_exec(sys.argv[1:])
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("--port-file")
     parser.add_argument("--http-port", type=int, default=0,
@@ -394,23 +432,35 @@ def main():
                          "VANTREL_E2E_COVER_PORT.\n" % (args.http_port, error.strerror or error))
         return 3
     with server:
-        if args.port_file:
-            with open(args.port_file + ".tmp", "w") as f:
-                f.write("%d %d\n" % (server.http_port, server.https_port))
-            os.replace(args.port_file + ".tmp", args.port_file)
-        if command is not None:
-            env = dict(os.environ, VANTREL_HTTP_PORT=str(server.http_port),
-                       VANTREL_HTTPS_PORT=str(server.https_port))
-            child = subprocess.Popen(command, env=env)
-            try:
-                return child.wait()
-            except KeyboardInterrupt:
-                child.terminate()
-                return child.wait()
-        stop = threading.Event()
-        for sig in (signal.SIGTERM, signal.SIGINT):
-            signal.signal(sig, lambda *_: stop.set())
-        stop.wait()
+        return run_or_serve(command, args.port_file, "%d %d" % (server.http_port, server.https_port),
+                            {"VANTREL_HTTP_PORT": str(server.http_port),
+                             "VANTREL_HTTPS_PORT": str(server.https_port)})
+
+
+def write_port_file(path, line):
+    """Writes `line` to `path` at once, so a reader never sees half of it."""
+    with open(path + ".tmp", "w") as f:
+        f.write(line + "\n")
+    os.replace(path + ".tmp", path)
+
+
+def run_or_serve(command, port_file, port_line, environment):
+    """With servers up: writes their ports to `port_file` (if given), then runs
+    `command` with `environment` added and returns its exit code, or, without a
+    command, serves until SIGTERM or SIGINT and returns 0."""
+    if port_file:
+        write_port_file(port_file, port_line)
+    if command is not None:
+        child = subprocess.Popen(command, env=dict(os.environ, **environment))
+        try:
+            return child.wait()
+        except KeyboardInterrupt:
+            child.terminate()
+            return child.wait()
+    stop = threading.Event()
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(sig, lambda *_: stop.set())
+    stop.wait()
     return 0
 
 
