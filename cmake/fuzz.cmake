@@ -10,8 +10,8 @@
 # LLVMFuzzerTestOneInput) and the libraries. SEEDS is either a folder of seed
 # files beside the calling CMakeLists.txt, or a maker that writes seed files
 # into the folder it is given as its one argument, run at test time: an
-# executable target of the build, or a script beside the calling
-# CMakeLists.txt. The corpus that grows from the seeds lives in
+# executable target of the build (defined before the call), or a script beside
+# the calling CMakeLists.txt. The corpus that grows from the seeds lives in
 # build/fuzz/corpus/<name>, and whatever the fuzzer finds (crashes, leaks,
 # sanitizer reports, inputs slower than 10 s) in build/fuzz/findings/<name>.
 # Outside the fuzz build the function does nothing.
