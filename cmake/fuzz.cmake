@@ -13,7 +13,7 @@
 # executable target of the build (defined before the call), or a script beside
 # the calling CMakeLists.txt. The corpus that grows from the seeds lives in
 # build/fuzz/corpus/<name>, and whatever the fuzzer finds (crashes, leaks,
-# sanitizer reports, inputs slower than 10 s) in build/fuzz/findings/<name>.
+# sanitizer reports, inputs slower than 25 s) in build/fuzz/findings/<name>.
 # Outside the fuzz build the function does nothing.
 #
 # Clang takes only UTF-8 as execution charset, while the program's code is

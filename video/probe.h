@@ -34,8 +34,9 @@ std::string ProbeOutputPath(std::string_view runDir);
 // (bytes before the first zero byte). `runDir` must be the current directory,
 // as the program's run directory is from start-up on: the batch file is
 // opened by its path relative to it. Window events are dispatched while it
-// waits. The empty text when the link holds a double quote, CR or LF or is
-// not whole characters of the ANSI code page (no file is written), when the
+// waits. The empty text when the link holds a double quote, CR or LF, is
+// not whole characters of the ANSI code page, or the batch line cannot be
+// written exactly in the OEM code page (no file is written), when the
 // `cmd` folder is missing, when the batch process ends without output,
 // after `timeoutMs`, or when the program is quitting. Stale probe files are
 // removed before the batch starts; the files of this run are left for

@@ -4,6 +4,7 @@
 #include "platform/ansi_code_page.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/wide_text.h"
 #include "text/text.h"
 #include "video/engine_command.h"
 
@@ -34,6 +35,11 @@ std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD
 {
     const CodePage codePage = AnsiCodePage();
     if (!FitsInBatchLine(link, codePage)) return {};
+    // The command interpreter reads the batch file in the OEM code page (850
+    // or 437 beside ANSI 1252, where "é" is another byte). A line it cannot
+    // read exactly is not run at all.
+    std::string batchLine;
+    if (!OemFromAnsi(ProbeBatchLine(runDir, link, codePage), batchLine)) return {};
     // The folder belongs to the installation; without it nothing can be run.
     if (!FolderExists(ProbeFolderPath(runDir))) return {};
 
@@ -44,7 +50,7 @@ std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD
     if (FileExists(ProbeOutputPath(runDir))) return {};
 
     const std::string batch = ProbeBatchPath(runDir);
-    WriteWholeFile(batch, TextToBytes(ProbeBatchLine(runDir, link, codePage)));
+    WriteWholeFile(batch, TextToBytes(batchLine));
     for (const DWORD start = GetTickCount(); !FileExists(batch);) {
         if (GetTickCount() - start >= kBatchFileWaitMs) return {};
         if (!PumpingWait(kProbePollMs)) return {};

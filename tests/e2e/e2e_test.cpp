@@ -611,6 +611,41 @@ TEST_F(EndToEndCodePage, FolderEndingInABackslashAfterAnAccentReachesTheEngineEx
     }
 }
 
+// The command interpreter reads the batch file in the OEM code page: beside
+// ANSI 1252 that is 437 (850 on Windows), where "é" is another byte and "“"
+// no character at all (a best fit would make it a quote, and the "&" behind
+// it would then end the engine's command). In 936 both code pages are one.
+TEST_F(EndToEndCodePage, BatchFileIsWrittenAsTheCommandInterpreterReadsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("print=480P", true, L"-José"));
+    ASSERT_NO_FATAL_FAILURE(ScriptCover(kVideoId, "e2e-cover.png", SolidPng(8, 8, RGB(0, 0, 255))));
+    const std::wstring link = L"https://www.bilibili.com/video/BV1xx411c7mD?t=é";
+    ASSERT_TRUE(program_->SetLink(link));
+    std::vector<std::wstring> seen = Seen(Parse());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), kParseDone);
+    EXPECT_EQ(run_->EngineCalls(), (std::vector<std::vector<std::string>>{{"-i", e2e::AnsiFromWide(link)}}));
+    std::string cwd;
+    EXPECT_TRUE(e2e::ReadFileBytes(*run_ / L"engine-cwd.txt", cwd));
+    EXPECT_EQ(cwd, e2e::AnsiFromWide(run_->Path()));
+
+    const std::wstring quoted = L"https://www.bilibili.com/video/BV1xx411c7mD?t=“&echo>injected.txt&“";
+    run_->ForgetEngineRecords();
+    ASSERT_TRUE(program_->SetLink(quoted));
+    seen = Seen(Parse());
+    ASSERT_FALSE(seen.empty());
+    if (GetACP() == 1252) {
+        EXPECT_EQ(seen.back(), kParseFailed);
+        EXPECT_TRUE(run_->EngineCalls().empty());
+    } else {
+        EXPECT_EQ(seen.back(), kParseDone);
+        EXPECT_EQ(run_->EngineCalls(),
+                  (std::vector<std::vector<std::string>>{{"-i", e2e::AnsiFromWide(quoted)}}));
+    }
+    EXPECT_FALSE(e2e::FileExists(*run_ / L"injected.txt"));
+    EXPECT_TRUE(e2e::FolderEntries(*run_ / L"cmd").empty());
+}
+
 // 0x95 0x5C is one character in 936; in 1252 it is a bullet and a
 // backslash, and the cover would land in a folder "•" inside the cover
 // folder. Windows reads the name by the system's code page, and so must the
