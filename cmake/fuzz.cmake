@@ -9,7 +9,8 @@
 # Builds fuzz_<name> from the sources (one of them defines
 # LLVMFuzzerTestOneInput) and the libraries. SEEDS is either a folder of seed
 # files beside the calling CMakeLists.txt, or a maker that writes seed files
-# into the folder it is given as its one argument, run at test time: an
+# into the folder it is given as its one argument (and may keep what it
+# made there before), run at test time: an
 # executable target of the build (defined before the call), or a script beside
 # the calling CMakeLists.txt. The corpus that grows from the seeds lives in
 # build/fuzz/corpus/<name>, and whatever the fuzzer finds (crashes, leaks,

@@ -181,6 +181,15 @@ def split_absolute(target):
     return host, int(port), path
 
 
+def origin_target(target):
+    """The path and query of an absolute https target, else the target itself.
+    Inside a CONNECT tunnel Wine's WinHTTP sends "GET https://host:port/p HTTP/1.1"."""
+    if not target.lower().startswith("https://"):
+        return target
+    slash = target.find("/", 8)
+    return "/" if slash < 0 else target[slash:]
+
+
 def pipe(source, sink):
     try:
         while True:
@@ -228,7 +237,7 @@ class Handler(socketserver.BaseRequestHandler):
                 pass
 
     def answer(self, sock, request):
-        reply = self.server.state.reply_for(request["target"])
+        reply = self.server.state.reply_for(origin_target(request["target"]))
         if reply is None:
             head, body = build_reply(404, body="no reply scripted for %s\n" % request["target"])
         else:

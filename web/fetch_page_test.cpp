@@ -9,14 +9,13 @@
 
 #include <winsock2.h>
 #include <windows.h>
-#include <wincrypt.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "tests/support/byte_text.h"
-#include "tests/support/test_server_client.h"
+#include "tests/support/server_test.h"
 
 namespace {
 
@@ -47,23 +46,8 @@ std::string HeaderValue(const std::string& head, const std::string& name)
     return found;
 }
 
-class FetchPageTest : public ::testing::Test {
+class FetchPageTest : public ServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    static void TearDownTestSuite() { WSACleanup(); }
-
-    void SetUp() override
-    {
-        port_ = PortFromEnvironment("VANTREL_HTTP_PORT");
-        httpsPort_ = PortFromEnvironment("VANTREL_HTTPS_PORT");
-        ASSERT_NE(port_, 0) << "run through: python3 tests/http_server.py --exec -- ...";
-        ASSERT_TRUE(ResetServer(port_));
-    }
-
     std::string Url(const std::string& path) const
     {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -91,22 +75,7 @@ protected:
     }
 
     // Trusts the server's test CA for this user, as the prefix is the test's own.
-    void TrustTestCa() const
-    {
-        const std::string der = RawExchange(port_, "GET", "/_control/ca").body;
-        ASSERT_FALSE(der.empty());
-        HCERTSTORE root =
-            CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, "ROOT");
-        ASSERT_NE(root, nullptr);
-        const BOOL added = CertAddEncodedCertificateToStore(
-            root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-            static_cast<DWORD>(der.size()), CERT_STORE_ADD_USE_EXISTING, nullptr);
-        CertCloseStore(root, 0);
-        ASSERT_TRUE(added);
-    }
-
-    int port_ = 0;
-    int httpsPort_ = 0;
+    void TrustTestCa() const { ASSERT_TRUE(test_server::TrustTestCa(port_)); }
 };
 
 TEST_F(FetchPageTest, BareGetSendsTheDefaultHeaderBlock)

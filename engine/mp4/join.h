@@ -15,6 +15,8 @@ public:
     virtual uint64_t Size() const = 0;
     // Reads exactly `size` bytes at `offset`; false on any failure or short read.
     virtual bool ReadAt(uint64_t offset, void* data, size_t size) = 0;
+    // Why the last read failed, in ASCII, when the source knows (e.g. "error 38").
+    virtual std::string LastError() const { return {}; }
 };
 
 // Sequential output.
@@ -23,6 +25,8 @@ public:
     virtual ~ByteSink() = default;
     // Writes all `size` bytes; false on any failure (a full disk among them).
     virtual bool Write(const void* data, size_t size) = 0;
+    // Why the last write failed, in ASCII, when the sink knows (e.g. "disk full").
+    virtual std::string LastError() const { return {}; }
 };
 
 enum class JoinError {
@@ -30,9 +34,14 @@ enum class JoinError {
     NotFragmentedMp4,  // an input is not the fragmented MP4 the video servers send
     Unsupported,       // a box layout the joiner does not handle
     Truncated,         // an input ends inside a box or before its media data
+    Malformed,         // boxes that contradict themselves: fields past a box's end, data outside
+                       // the file, counts or times that overflow
     ReadFailed,
     WriteFailed,
 };
+
+// The error's name in ASCII ("Truncated"), for logs.
+const char* JoinErrorName(JoinError error);
 
 struct JoinResult {
     JoinError error = JoinError::None;
@@ -46,4 +55,16 @@ using JoinProgress = std::function<void(uint64_t written, uint64_t total)>;
 // Joins `video` and, when not null, `audio` into `out`. Each track keeps its own
 // timescale, start time and edit list; the output's track ids are 1 (video)
 // and 2 (audio).
-JoinResult JoinDashStreams(ByteSource& video, ByteSource* audio, ByteSink& out, const JoinProgress& progress = {});
+//
+// The inputs are what the video servers send: ftyp, a moov with one track and
+// mvex, then moof+mdat pairs. The tables are worked out from the moof boxes
+// before any media is read, then the samples are copied through in large
+// blocks, interleaved by time. Nothing is written before the inputs have been
+// checked, so a refused input leaves `out` empty; a failure while copying
+// leaves a partial file that the caller deletes.
+//
+// HEVC tagged hev1 comes out as hvc1 when its hvcC holds the parameter sets and
+// no sample carries one in-band (what hvc1 promises, and what more players
+// expect); otherwise it stays hev1.
+JoinResult JoinDashStreams(ByteSource& video, ByteSource* audio, ByteSink& out,
+                           const JoinProgress& progress = {});

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace e2e {
 
 // A file of the build, by the path the build machine gives it (a Unix path
@@ -29,8 +31,8 @@ std::string AnsiFromWide(const std::wstring& wide);
 bool ReadFileBytes(const std::wstring& path, std::string& bytes);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
-// The names in a folder, "." and ".." left out.
-std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+// The names in a folder (tests/support/scratch_folder.h).
+using ::FolderEntries;
 
 // A run directory of its own under C:\: the program as Vantrel.exe, the
 // engine as Cmd_Core.dll, and the probe folder cmd. Removed with everything

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // The temporary folder, ending in a backslash.
 inline std::string TemporaryFolder()
@@ -49,4 +50,19 @@ inline bool RemoveTree(const std::string& folder)
                                             wide.data(), static_cast<int>(wide.size()));
     wide.resize(n > 0 ? n : 0);
     return RemoveTree(wide);
+}
+
+// The names in a folder, "." and ".." left out, in the order the system lists them.
+inline std::vector<std::wstring> FolderEntries(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
 }

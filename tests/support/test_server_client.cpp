@@ -1,6 +1,9 @@
 // Client of the local test server's control interface, over plain Winsock.
 #include "tests/support/test_server_client.h"
 
+#include <windows.h>
+#include <wincrypt.h>
+
 #include <cstdlib>
 
 namespace test_server {
@@ -84,5 +87,18 @@ std::string RecordedRequest(int port, int n)
 }
 
 std::string LastRequest(int port) { return RecordedRequest(port, -1); }
+
+bool TrustTestCa(int port)
+{
+    const std::string der = RawExchange(port, "GET", "/_control/ca").body;
+    if (der.empty()) return false;
+    HCERTSTORE root = CertOpenStore(CERT_STORE_PROV_SYSTEM_A, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, "ROOT");
+    if (!root) return false;
+    const BOOL added = CertAddEncodedCertificateToStore(
+        root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()), static_cast<DWORD>(der.size()),
+        CERT_STORE_ADD_USE_EXISTING, nullptr);
+    CertCloseStore(root, 0);
+    return added != FALSE;
+}
 
 }  // namespace test_server

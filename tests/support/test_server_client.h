@@ -62,4 +62,9 @@ int RequestCount(int port);
 std::string RecordedRequest(int port, int n);
 std::string LastRequest(int port);
 
+// Trusts the test CA that the server on `port` hands out (/_control/ca: the
+// local test server and the fake site alike) for this user: the Wine prefix is
+// the tests' own. True when the certificate is in the store.
+bool TrustTestCa(int port);
+
 }  // namespace test_server
