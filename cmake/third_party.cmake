@@ -1,7 +1,9 @@
-# libjpeg-turbo, libpng and libqrencode for the Windows builds. Debian ships no
-# MinGW builds of them, so they are cross-built here from Debian's source
-# packages (which carry Debian's security patches), fetched by
-# scripts/install-deps into third_party/src.
+# libjpeg-turbo, libpng and (for the engine) libqrencode for the Windows builds.
+# Debian ships no MinGW builds of them, so they are cross-built here from
+# Debian's source packages (which carry Debian's security patches), fetched by
+# scripts/install-deps into third_party/src. The fuzz build compiles the
+# picture libraries' sources natively with its own sanitizers and coverage, so
+# that the fuzzer sees into the decoders and not just our calls.
 include(ExternalProject)
 
 set(VANTREL_SOURCE_PACKAGES ${PROJECT_SOURCE_DIR}/third_party/src)
@@ -63,23 +65,33 @@ endfunction()
 
 vantrel_unpack_source(libjpeg-turbo jpeg_src)
 vantrel_unpack_source(libpng1.6 png_src)
-vantrel_unpack_source(qrencode qrencode_src)
+if(WIN32)
+  vantrel_unpack_source(qrencode qrencode_src)
+endif()
 
 set(deps_prefix ${CMAKE_BINARY_DIR}/deps)
-# The sub-builds run in folders of their own: hand them an absolute path.
-get_filename_component(toolchain_file "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
 set(toolchain_args
-  -DCMAKE_TOOLCHAIN_FILE=${toolchain_file}
   -DCMAKE_BUILD_TYPE=Release
   -DCMAKE_INSTALL_PREFIX=${deps_prefix}
   -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
+set(jpeg_args "")
+if(VANTREL_FUZZ)
+  list(JOIN VANTREL_FUZZ_FLAGS " " fuzz_flags)
+  list(APPEND toolchain_args -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER} "-DCMAKE_C_FLAGS=${fuzz_flags}")
+  # The assembly paths would hide the decoder's work from the sanitizers.
+  set(jpeg_args -DWITH_SIMD=OFF)
+else()
+  # The sub-builds run in folders of their own: hand them an absolute path.
+  get_filename_component(toolchain_file "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE BASE_DIR "${PROJECT_SOURCE_DIR}")
+  list(APPEND toolchain_args -DCMAKE_TOOLCHAIN_FILE=${toolchain_file})
+endif()
 
 find_library(VANTREL_ZLIB_STATIC NAMES libz.a REQUIRED)
 find_path(VANTREL_ZLIB_INCLUDE zlib.h REQUIRED)
 
 ExternalProject_Add(jpeg_external
   SOURCE_DIR ${jpeg_src}
-  CMAKE_ARGS ${toolchain_args} -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
+  CMAKE_ARGS ${toolchain_args} -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF ${jpeg_args}
   BUILD_BYPRODUCTS ${deps_prefix}/lib/libjpeg.a
   UPDATE_DISCONNECTED ON)
 
@@ -92,12 +104,15 @@ ExternalProject_Add(png_external
   UPDATE_DISCONNECTED ON)
 
 # libqrencode alone: no command-line tool (it would need libpng), no tests.
-ExternalProject_Add(qrencode_external
-  SOURCE_DIR ${qrencode_src}
-  CMAKE_ARGS ${toolchain_args} -DBUILD_SHARED_LIBS=OFF -DWITH_TOOLS=OFF -DWITH_TESTS=OFF
-             -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_Iconv=ON
-  BUILD_BYPRODUCTS ${deps_prefix}/lib/libqrencode.a
-  UPDATE_DISCONNECTED ON)
+# The native builds take Debian's (engine/core).
+if(WIN32)
+  ExternalProject_Add(qrencode_external
+    SOURCE_DIR ${qrencode_src}
+    CMAKE_ARGS ${toolchain_args} -DBUILD_SHARED_LIBS=OFF -DWITH_TOOLS=OFF -DWITH_TESTS=OFF
+               -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_Iconv=ON
+    BUILD_BYPRODUCTS ${deps_prefix}/lib/libqrencode.a
+    UPDATE_DISCONNECTED ON)
+endif()
 
 # CMake insists that an imported target's include folder exists at configure time.
 file(MAKE_DIRECTORY ${deps_prefix}/include)
@@ -115,8 +130,10 @@ set_target_properties(vantrel_png PROPERTIES
   INTERFACE_LINK_LIBRARIES ${VANTREL_ZLIB_STATIC})
 add_dependencies(vantrel_png png_external)
 
-add_library(vantrel_qrencode STATIC IMPORTED GLOBAL)
-set_target_properties(vantrel_qrencode PROPERTIES
-  IMPORTED_LOCATION ${deps_prefix}/lib/libqrencode.a
-  INTERFACE_INCLUDE_DIRECTORIES ${deps_prefix}/include)
-add_dependencies(vantrel_qrencode qrencode_external)
+if(WIN32)
+  add_library(vantrel_qrencode STATIC IMPORTED GLOBAL)
+  set_target_properties(vantrel_qrencode PROPERTIES
+    IMPORTED_LOCATION ${deps_prefix}/lib/libqrencode.a
+    INTERFACE_INCLUDE_DIRECTORIES ${deps_prefix}/include)
+  add_dependencies(vantrel_qrencode qrencode_external)
+endif()

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/ansi_code_page.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "platform/window_class.h"
 #include "tests/support/build_file.h"
 #include "tests/support/byte_text.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/scratch_folder.h"
 #include "video/engine_command.h"
 
@@ -32,18 +34,15 @@ protected:
     {
         GetCurrentDirectoryA(MAX_PATH, savedCwd_);
         runDir_ = MakeRunDir("vantrel probe");
+        // As in the program, the run directory is the current one.
+        SetCurrentDirectoryA(runDir_.c_str());
     }
 
     void TearDown() override
     {
         SetCurrentDirectoryA(savedCwd_);
         // An engine cut off by a bound may still hold its files for a while.
-        for (const std::string& dir : made_) {
-            for (int i = 0; i < 200 && GetFileAttributesA(dir.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) {
-                if (i) Sleep(50);
-                RemoveTree(dir);
-            }
-        }
+        for (const std::string& dir : made_) PumpUntil([&dir] { return RemoveTree(dir); }, 10000);
     }
 
     // A run directory holding the engine as Cmd_Core.dll and the cmd folder.
@@ -83,14 +82,7 @@ class TickingWindow {
 public:
     TickingWindow()
     {
-        static const ATOM atom = [] {
-            WNDCLASSW windowClass{};
-            windowClass.lpfnWndProc = Procedure;
-            windowClass.hInstance = GetModuleHandleW(nullptr);
-            windowClass.lpszClassName = L"VantrelProbeTestWindow";
-            return RegisterClassW(&windowClass);
-        }();
-        (void)atom;
+        RegisterWindowClass({.name = L"VantrelProbeTestWindow", .procedure = Procedure});
         window_ = CreateWindowExW(0, L"VantrelProbeTestWindow", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
                                   nullptr, GetModuleHandleW(nullptr), nullptr);
         SetTimer(window_, 1, 20, nullptr);
@@ -111,7 +103,6 @@ TEST_F(ProbeTest, RunsTheEngineThroughAHiddenBatchFile)
 {
     // The engine prints at once, then keeps its output open for a while.
     Script("print=1080P\\r\\n720P\\r\\n\ndelay_ms=400\n");
-    SetCurrentDirectoryA(runDir_.c_str());
     TickingWindow window;
     TickingWindow::ticks = 0;
 
@@ -121,7 +112,7 @@ TEST_F(ProbeTest, RunsTheEngineThroughAHiddenBatchFile)
     EXPECT_EQ(File("engine-calls.txt"), std::string("2\n-i\n") + kLink + "\n");
     EXPECT_EQ(File("engine-cwd.txt"), runDir_);
     // One line, no line end, hidden and nothing else.
-    EXPECT_EQ(File("cmd\\site.bat"), ProbeBatchLine(runDir_, kLink));
+    EXPECT_EQ(File("cmd\\site.bat"), ProbeBatchLine(runDir_, kLink, AnsiCodePage()));
     // (Wine reports every file as to be archived, whatever was set.)
     EXPECT_EQ(GetFileAttributesA(ProbeBatchPath(runDir_).c_str()) & ~FILE_ATTRIBUTE_ARCHIVE,
               static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
@@ -151,19 +142,26 @@ TEST_F(ProbeTest, ResultIsThePrintedTextUpToAZeroByte)
     }
 }
 
+// %PATH% names a variable that exists: the command interpreter would expand
+// it in the batch file's own path, were that path to hold it.
 TEST_F(ProbeTest, PercentSignsReachTheEngineUnchanged)
 {
-    const std::string dir = MakeRunDir("vantrel 100% %PATH% probe");
+    const std::string dir = MakeRunDir("vantrel %PATH% 100% probe");
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
     Script("print=480P\n", dir);
     const std::string link = "https://www.bilibili.com/video/BV1x?t=%E4%B8%AD&a=%PATH% %1 %%~dp0%";
     EXPECT_EQ(ProbeQualities(dir, link), "480P");
     EXPECT_EQ(File("engine-calls.txt", dir), "2\n-i\n" + link + "\n");
+    EXPECT_EQ(File("engine-cwd.txt", dir), dir);
 }
 
 TEST_F(ProbeTest, LinkThatWouldBreakTheBatchLineIsRefused)
 {
     Script("print=1080P\n");
-    for (const char* link : {"https://x/\"&calc", "https://x/\r\ncalc", "https://x/\ncalc", "\""}) {
+    // Also a link ending in half a character of code page 936, whose lead
+    // byte would take the closing quote.
+    for (const char* link :
+         {"https://x/\"&calc", "https://x/\r\ncalc", "https://x/\ncalc", "\"", "https://x/\xBE"}) {
         const DWORD start = GetTickCount();
         EXPECT_EQ(ProbeQualities(runDir_, link), "");
         EXPECT_LT(Since(start), 1000u);
@@ -223,7 +221,7 @@ TEST_F(ProbeTest, StaleProbeFilesAreNotTakenAsTheAnswer)
         Script("print=360P\ndelay_ms=200\n");
         if (!engine) DeleteFileAt(runDir_ + "\\Cmd_Core.dll");
         EXPECT_EQ(ProbeQualities(runDir_, kLink), engine ? "360P" : "") << engine;
-        EXPECT_EQ(File("cmd\\site.bat"), ProbeBatchLine(runDir_, kLink));
+        EXPECT_EQ(File("cmd\\site.bat"), ProbeBatchLine(runDir_, kLink, AnsiCodePage()));
     }
 }
 
@@ -267,72 +265,6 @@ TEST_F(ProbeTest, RemoveProbeFilesDeletesBothAndEndsOnMissingOnes)
     // A missing cmd folder is no obstacle either.
     RemoveDirectoryA((runDir_ + "\\cmd").c_str());
     RemoveProbeFiles(runDir_);
-}
-
-class ApplyQualitiesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        parent_ = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(parent_, nullptr);
-        const wchar_t* labels[] = {L"1080P", L"720P", L"480P", L"360P"};
-        for (int i = 0; i < 4; ++i)
-            radios_[static_cast<size_t>(i)] = CreateWindowExW(
-                0, L"BUTTON", labels[i],
-                WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0), 10,
-                10 + 30 * i, 100, 24, parent_, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    void TearDown() override { DestroyWindow(parent_); }
-
-    std::string Enabled() const
-    {
-        std::string states;
-        for (HWND radio : radios_) states += IsWindowEnabled(radio) ? '1' : '0';
-        return states;
-    }
-
-    HWND parent_ = nullptr;
-    std::array<HWND, 4> radios_{};
-};
-
-TEST_F(ApplyQualitiesTest, EnablesExactlyTheLabelsFound)
-{
-    struct Case {
-        const char* probeText;
-        const char* enabled;
-    };
-    const Case cases[] = {
-        {"1080P\r\n720P\r\n", "1100"},
-        {"1080P 480P", "1010"},
-        {"1080P60", "1000"},
-        {"1080p 720p", "0000"},
-        {"", "0000"},
-        {"no qualities", "0000"},
-        {"360P480P720P1080P", "1111"},
-        {"x360Px", "0001"},
-        // The 1 is the second byte of a two-byte character: no label there.
-        {"\x81"
-         "1080P",
-         "0000"},
-        {"\x81\x40"
-         "1080P",
-         "1000"},
-    };
-    for (const Case& c : cases) {
-        ApplyQualities(c.probeText, radios_);
-        EXPECT_EQ(Enabled(), c.enabled) << c.probeText;
-    }
-}
-
-TEST_F(ApplyQualitiesTest, LeavesCheckedStatesAlone)
-{
-    ApplyQualities("720P", radios_);
-    SendMessageW(radios_[1], BM_SETCHECK, BST_CHECKED, 0);
-    ApplyQualities("1080P", radios_);
-    EXPECT_EQ(Enabled(), "1000");
-    EXPECT_EQ(SendMessageW(radios_[1], BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(SendMessageW(radios_[0], BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
 }  // namespace

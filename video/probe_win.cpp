@@ -1,8 +1,13 @@
 // The quality probe: writes and shell-opens cmd\site.bat, then polls cmd\site.ini.
 #include "video/probe.h"
 
+#include <windows.h>
+
+#include "platform/ansi_code_page.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "platform/pumping_wait.h"
+#include "platform/shell_open.h"
+#include "platform/wide_text.h"
 #include "text/text.h"
 #include "video/engine_command.h"
 
@@ -20,15 +25,15 @@ bool Ended(const Handle& process)
 
 }  // namespace
 
-std::string ProbeFolderPath(std::string_view runDir) { return std::string(runDir) + "\\cmd"; }
-
-std::string ProbeBatchPath(std::string_view runDir) { return std::string(runDir) + "\\cmd\\site.bat"; }
-
-std::string ProbeOutputPath(std::string_view runDir) { return std::string(runDir) + "\\cmd\\site.ini"; }
-
-std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD timeoutMs)
+std::string ProbeQualities(std::string_view runDir, std::string_view link, std::uint32_t timeoutMs)
 {
-    if (!FitsInBatchLine(link)) return {};
+    const CodePage codePage = AnsiCodePage();
+    if (!FitsInBatchLine(link, codePage)) return {};
+    // The command interpreter reads the batch file in the OEM code page (850
+    // or 437 beside ANSI 1252, where "é" is another byte). A line it cannot
+    // read exactly is not run at all.
+    std::string batchLine;
+    if (!OemFromAnsi(ProbeBatchLine(runDir, link, codePage), batchLine)) return {};
     // The folder belongs to the installation; without it nothing can be run.
     if (!FolderExists(ProbeFolderPath(runDir))) return {};
 
@@ -39,7 +44,7 @@ std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD
     if (FileExists(ProbeOutputPath(runDir))) return {};
 
     const std::string batch = ProbeBatchPath(runDir);
-    WriteWholeFile(batch, TextToBytes(ProbeBatchLine(runDir, link)));
+    WriteWholeFile(batch, TextToBytes(batchLine));
     for (const DWORD start = GetTickCount(); !FileExists(batch);) {
         if (GetTickCount() - start >= kBatchFileWaitMs) return {};
         if (!PumpingWait(kProbePollMs)) return {};
@@ -47,8 +52,12 @@ std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD
     SetHiddenAttribute(batch);
 
     Handle process;
+    // Opened by its path relative to the current directory, the run
+    // directory: the shell hands the path to the command interpreter, which
+    // would expand a %NAME% of the run directory's name in it when a variable
+    // of that name exists. (Inside the file every percent sign is doubled.)
     // Not started at all: nothing will ever write site.ini.
-    if (!ShellOpenHidden(batch, &process)) return {};
+    if (!ShellOpenHidden(kProbeBatchRelativePath, &process)) return {};
 
     // The read is refused while the engine's output is still open for
     // writing, so text here means the engine has finished. Whether the batch
@@ -62,13 +71,6 @@ std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD
         if (!PumpingWait(kProbePollMs, process.Get())) return {};
     }
     return ReadProbeText(runDir);
-}
-
-void ApplyQualities(std::string_view probeText, const std::array<HWND, 4>& radios)
-{
-    for (const Quality& quality : kQualities)
-        EnableWindow(radios[static_cast<size_t>(quality.radio - 1)],
-                     TextFind(probeText, quality.label) != -1);
 }
 
 // Delete until a deletion fails. Windows refuses the second deletion of a name

@@ -24,6 +24,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/ansi_code_page.h"
+#include "platform/handles.h"
 #include "tests/e2e/program_driver.h"
 #include "tests/support/test_server_client.h"
 #include "ui/control_ids.h"
@@ -104,10 +106,9 @@ double EngineThroughCmd(const e2e::RunDirectory& run, const std::wstring& batch)
     info.nShow = SW_HIDE;
     const double start = Now();
     if (!ShellExecuteExW(&info) || !info.hProcess) return -1;
-    WaitForSingleObject(info.hProcess, 30000);
-    const double took = Now() - start;
-    CloseHandle(info.hProcess);
-    return took;
+    const Handle process(info.hProcess);
+    WaitForSingleObject(process.Get(), 30000);
+    return Now() - start;
 }
 
 struct ParseSample {
@@ -165,7 +166,8 @@ int main(int argc, char** argv)
     run.WriteEngineScript("print=1080P\\r\\n720P\\r\\n480P\\r\\n360P\\r\\n");
     // The same line the probe writes, into a batch file of the benchmark's own.
     const std::wstring batch = run / L"cmd\\bench.bat";
-    e2e::WriteFileBytes(batch, ProbeBatchLine(e2e::AnsiFromWide(run.Path()), e2e::AnsiFromWide(kLink)));
+    e2e::WriteFileBytes(
+        batch, ProbeBatchLine(e2e::AnsiFromWide(run.Path()), e2e::AnsiFromWide(kLink), AnsiCodePage()));
 
     e2e::RunningProgram program(run.Path());
     if (!program.Started()) return Fail("the program showed no main window");

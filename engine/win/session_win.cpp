@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/handle.h"
+#include "platform/handles.h"
 
 namespace {
 
