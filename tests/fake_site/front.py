@@ -101,6 +101,10 @@ class Listener(http_server.Listener):
 class SiteHandler(socketserver.BaseRequestHandler):
     def handle(self):
         self.request.settimeout(IDLE_SECONDS)
+        # A reply's head and body go out as separate writes (TLS records); with
+        # Nagle's algorithm the body would wait for the client's delayed ACK of
+        # the head, 40 ms on every request.
+        self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.sockets = [self.request]
         self._track(self.request)
         try:
