@@ -3,6 +3,8 @@
 //
 //   engine_bench bare <url> [buffer KiB]
 //       a bare WinHTTP read loop of the whole file: the baseline; the bytes are dropped
+//   engine_bench bare-write <url> <folder>
+//       the same loop with 256 KiB reads, writing the file to <folder>\bare.part as it reads
 //   engine_bench engine <url> <connections> <folder>
 //       the engine's own transfer (StreamTransfer, as download mode runs it) with at
 //       most that many connections, into <folder>\bench.part
@@ -25,6 +27,7 @@
 #include "engine/win/http_win.h"
 #include "engine/win/transfer_win.h"
 #include "engine/win/wide.h"
+#include "platform/handles.h"
 
 namespace {
 
@@ -38,6 +41,18 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// This process's processor time so far (user and kernel), in seconds: on a busy
+// machine it varies less than the wall time.
+double CpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+    const auto value = [](const FILETIME& t) {
+        return (static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e7;
+    };
+    return value(kernel) + value(user);
 }
 
 struct UrlPieces {
@@ -66,9 +81,15 @@ bool CrackUrl(const std::string& url, UrlPieces& pieces)
     return true;
 }
 
+// Where a read loop puts what it read: nowhere, or at the end of a file.
+struct ReadSink {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    int64_t reads = 0;
+};
+
 // One GET on `connection`, read to its end; the body's size, or -1.
 int64_t GetWhole(HINTERNET connection, const UrlPieces& url, const std::wstring& headers,
-                 std::vector<char>& buffer)
+                 std::vector<char>& buffer, ReadSink* sink = nullptr)
 {
     WinHttpHandle request(WinHttpOpenRequest(connection, L"GET", url.path.c_str(), nullptr,
                                              WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
@@ -95,25 +116,42 @@ int64_t GetWhole(HINTERNET connection, const UrlPieces& url, const std::wstring&
             return -1;
         if (read == 0) return total;
         total += read;
+        if (!sink) continue;
+        ++sink->reads;
+        DWORD written = 0;
+        if (sink->file != INVALID_HANDLE_VALUE &&
+            (!WriteFile(sink->file, buffer.data(), read, &written, nullptr) || written != read))
+            return -1;
     }
 }
 
-int Bare(const std::string& url, size_t bufferKiB)
+int Bare(const std::string& url, size_t bufferKiB, const std::wstring& folder)
 {
     UrlPieces pieces;
     if (!CrackUrl(url, pieces)) return 2;
     std::vector<char> buffer(bufferKiB << 10);
+    ReadSink sink;
+    const std::wstring path = folder + L"\\bare.part";
+    if (!folder.empty()) DeleteFileW(path.c_str());
     const auto start = Clock::now();
+    Handle file(folder.empty() ? INVALID_HANDLE_VALUE
+                               : CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!folder.empty() && !file) return 1;
+    const double cpu = CpuSeconds();
+    sink.file = folder.empty() ? INVALID_HANDLE_VALUE : file.Get();
     WinHttpHandle session(WinHttpOpen(kAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                       WINHTTP_NO_PROXY_BYPASS, 0));
     WinHttpHandle connection(session ? WinHttpConnect(session.get(), pieces.host.c_str(), pieces.port, 0)
                                      : nullptr);
-    const int64_t bytes = connection ? GetWhole(connection.get(), pieces, L"", buffer) : -1;
+    const int64_t bytes = connection ? GetWhole(connection.get(), pieces, L"", buffer, &sink) : -1;
     if (bytes < 0) {
         std::fprintf(stderr, "engine_bench: the bare read failed (error %lu)\n", GetLastError());
         return 1;
     }
-    std::printf("seconds=%.4f bytes=%lld\n", SecondsSince(start), static_cast<long long>(bytes));
+    file.Reset();
+    std::printf("seconds=%.4f cpu=%.4f bytes=%lld reads=%lld\n", SecondsSince(start), CpuSeconds() - cpu,
+                static_cast<long long>(bytes), static_cast<long long>(sink.reads));
     return 0;
 }
 
@@ -123,6 +161,7 @@ int Engine(const std::string& url, int connections, const std::wstring& folder)
     DeleteFileW(part.c_str());
     DeleteFileW(state.c_str());
     const auto start = Clock::now();
+    const double cpu = CpuSeconds();
     HttpSession session;
     std::string error;
     if (!session.Open(error)) {
@@ -146,7 +185,8 @@ int Engine(const std::string& url, int connections, const std::wstring& folder)
         }
         size = transfer.Size();
     }
-    std::printf("seconds=%.4f bytes=%llu\n", SecondsSince(start), static_cast<unsigned long long>(size));
+    std::printf("seconds=%.4f cpu=%.4f bytes=%llu\n", SecondsSince(start), CpuSeconds() - cpu,
+                static_cast<unsigned long long>(size));
     return 0;
 }
 
@@ -199,11 +239,13 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "bare" && (argc == 3 || argc == 4))
-        return Bare(argv[2], argc == 4 ? std::atoi(argv[3]) : 1024);
+        return Bare(argv[2], argc == 4 ? std::atoi(argv[3]) : 1024, L"");
+    if (mode == "bare-write" && argc == 4) return Bare(argv[2], 256, Wide(argv[3]));
     if (mode == "engine" && argc == 5) return Engine(argv[2], std::atoi(argv[3]), Wide(argv[4]));
     if (mode == "replay" && argc == 4) return Replay(argv[2], argv[3]);
     std::fprintf(stderr,
-                 "usage: engine_bench bare <url> [buffer KiB] | engine <url> <connections> <folder> | "
+                 "usage: engine_bench bare <url> [buffer KiB] | bare-write <url> <folder> | engine <url> "
+                 "<connections> <folder> | "
                  "replay <proxy> <requests file>\n");
     return 2;
 }
