@@ -3,9 +3,13 @@
 builds what it needs, sets up its Wine prefix and runs this.
 
 1. Loopback throughput: one large file (256 MB) from stream_server.py without
-   a cap, read by a bare WinHTTP loop (the baseline) and fetched by the
-   engine's own transfer (StreamTransfer, as download mode runs it) with one
-   connection. Goal: the engine at 0.9 of the bare loop or better.
+   a cap, read by a bare WinHTTP loop (the baseline: 256 KiB reads, the bytes
+   dropped) and fetched by the engine's own transfer (StreamTransfer, as
+   download mode runs it) with one connection. Goal: the engine at 0.9 of the
+   bare loop or better. Beside them the same bare loop writing the file as it
+   reads, and each run's processor time, show what writing costs. The copies
+   are written to /dev/shm where there is one, so the shared disk's write-back
+   does not decide the figures.
 2. A server that caps each connection at 4 MB/s: the engine's transfer with
    its four parallel ranges against one connection. Goal: 3 times or better.
 3. Information mode (Cmd_Core.dll -i) against the local fake of the site:
@@ -92,38 +96,49 @@ def bench(exe, *args, env=None):
     if done.returncode != 0:
         sys.exit("engine_bench: %s %s failed: %s%s" % (os.path.basename(exe), args[0], done.stdout, done.stderr))
     figures = dict(pair.split("=", 1) for pair in done.stdout.split())
-    return {k: (float(v) if k in ("seconds", "bytes", "requests") else v) for k, v in figures.items()}
+    return {k: (float(v) if k in ("seconds", "cpu", "bytes", "requests", "reads") else v)
+            for k, v in figures.items()}
 
 
 def rate(figures):
     return figures["bytes"] / figures["seconds"] / MB
 
 
-def throughput(exe, work, rounds):
+def throughput(exe, work, files, rounds):
     path = os.path.join(work, "stream.bin")
     make_file(path, 256 * MB)
     with Server([sys.executable, os.path.join(HERE, "stream_server.py"), "--file", path], work) as (port,):
         url = "http://127.0.0.1:%d/upgcxcode/stream.m4s" % port
-        bare, ours = [], []
+        runs = {"bare": [], "write": [], "engine": []}
         for index in range(rounds + 1):
-            b = bench(exe, "bare", url)
-            e = bench(exe, "engine", url, 1, windows_path(work))
-            if b["bytes"] != 256 * MB or e["bytes"] != 256 * MB:
-                sys.exit("engine_bench: a transfer moved %d and %d bytes" % (b["bytes"], e["bytes"]))
+            figures = {"bare": bench(exe, "bare", url, 256),
+                       "write": bench(exe, "bare-write", url, windows_path(files)),
+                       "engine": bench(exe, "engine", url, 1, windows_path(files))}
+            if any(f["bytes"] != 256 * MB for f in figures.values()):
+                sys.exit("engine_bench: a transfer moved the wrong number of bytes: %s" % figures)
             if index == 0:
                 # The first round warms the page cache and checks the engine's copy.
-                if sha256(os.path.join(work, "bench.part")) != sha256(path):
+                if sha256(os.path.join(files, "bench.part")) != sha256(path):
                     sys.exit("engine_bench: the engine's copy differs from the served file")
                 continue
-            bare.append(rate(b))
-            ours.append(rate(e))
-            print("  round %d: bare %.0f MB/s, engine %.0f MB/s" % (index, bare[-1], ours[-1]), flush=True)
-    b, e = statistics.median(bare), statistics.median(ours)
-    print("1. loopback, 256 MB, one connection: bare WinHTTP %.0f MB/s, engine %.0f MB/s, "
-          "ratio %.2f (goal >= 0.90), load %s" % (b, e, e / b, load()), flush=True)
+            for name, f in figures.items():
+                runs[name].append(f)
+            print("  round %d: bare %.0f MB/s (%.2f s processor), bare writing %.0f MB/s (%.2f s), "
+                  "engine %.0f MB/s (%.2f s): %.2f" %
+                  (index, rate(figures["bare"]), figures["bare"]["cpu"], rate(figures["write"]),
+                   figures["write"]["cpu"], rate(figures["engine"]), figures["engine"]["cpu"],
+                   rate(figures["engine"]) / rate(figures["bare"])), flush=True)
+    median = {name: statistics.median(rate(f) for f in runs[name]) for name in runs}
+    cpu = {name: statistics.median(f["cpu"] for f in runs[name]) for name in runs}
+    paired = statistics.median(rate(e) / rate(b) for b, e in zip(runs["bare"], runs["engine"]))
+    print("1. loopback, 256 MB, one connection: bare WinHTTP %.0f MB/s, engine %.0f MB/s, ratio %.2f "
+          "(paired by round %.2f; goal >= 0.90); bare loop writing the file %.0f MB/s; processor time "
+          "bare %.2f s, writing %.2f s, engine %.2f s; load %s" %
+          (median["bare"], median["engine"], median["engine"] / median["bare"], paired, median["write"],
+           cpu["bare"], cpu["write"], cpu["engine"], load()), flush=True)
 
 
-def capped(exe, work, rounds):
+def capped(exe, work, files, rounds):
     path = os.path.join(work, "capped.bin")
     make_file(path, 32 * MB)
     cap = 4 * MB
@@ -132,8 +147,8 @@ def capped(exe, work, rounds):
         url = "http://127.0.0.1:%d/upgcxcode/capped.m4s" % port
         one, four = [], []
         for index in range(rounds):
-            one.append(rate(bench(exe, "engine", url, 1, windows_path(work))))
-            four.append(rate(bench(exe, "engine", url, 4, windows_path(work))))
+            one.append(rate(bench(exe, "engine", url, 1, windows_path(files))))
+            four.append(rate(bench(exe, "engine", url, 4, windows_path(files))))
             print("  round %d: one connection %.1f MB/s, four %.1f MB/s" % (index + 1, one[-1], four[-1]),
                   flush=True)
     o, f = statistics.median(one), statistics.median(four)
@@ -217,7 +232,7 @@ def information(exe, engine, prefix_setup, work, rounds):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--only", choices=("throughput", "capped", "information"))
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -227,10 +242,16 @@ def main():
     work = os.path.join(build, "engine-bench")
     os.makedirs(work, exist_ok=True)
     print("engine benchmark, %d rounds, load %s (%d cores)" % (args.rounds, load(), os.cpu_count()), flush=True)
-    if args.only in (None, "throughput"):
-        throughput(exe, work, args.rounds)
-    if args.only in (None, "capped"):
-        capped(exe, work, args.rounds)
+    # The downloaded copies go to memory where the system has a RAM folder: the
+    # figures are then the transfer's, not those of a disk other work shares.
+    files = tempfile.mkdtemp(prefix="vantrel-engine-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else work)
+    try:
+        if args.only in (None, "throughput"):
+            throughput(exe, work, files, args.rounds)
+        if args.only in (None, "capped"):
+            capped(exe, work, files, args.rounds)
+    finally:
+        shutil.rmtree(files)
     if args.only in (None, "information"):
         scratch = tempfile.mkdtemp(dir=work)
         try:
