@@ -51,6 +51,73 @@ bool ReadAt(HANDLE file, uint64_t offset, void* data, DWORD size)
     return ReadFile(file, data, size, &read, &at) && read == size;
 }
 
+// Writes into a part file on a thread of its own, one buffer at a time, so
+// that the next read from the network overlaps the copy of the last into the
+// file; over one connection the two would otherwise take turns.
+class PartWriter {
+public:
+    explicit PartWriter(HANDLE file) : file_(file), thread_([this] { Serve(); }) {}
+    ~PartWriter()
+    {
+        AcquireSRWLockExclusive(&lock_);
+        stop_ = true;
+        ReleaseSRWLockExclusive(&lock_);
+        WakeAllConditionVariable(&changed_);
+        thread_.join();
+    }
+    PartWriter(const PartWriter&) = delete;
+    PartWriter& operator=(const PartWriter&) = delete;
+
+    // Starts writing `size` bytes at `offset`; `data` stays untouched until Finish.
+    void Start(uint64_t offset, const char* data, DWORD size)
+    {
+        AcquireSRWLockExclusive(&lock_);
+        offset_ = offset, data_ = data, size_ = size, pending_ = true;
+        ReleaseSRWLockExclusive(&lock_);
+        WakeAllConditionVariable(&changed_);
+    }
+
+    // Waits for the write Start began; false with the system's error when it failed.
+    bool Finish(DWORD& error)
+    {
+        AcquireSRWLockExclusive(&lock_);
+        while (pending_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+        const bool written = written_;
+        error = error_;
+        ReleaseSRWLockExclusive(&lock_);
+        return written;
+    }
+
+private:
+    void Serve()
+    {
+        AcquireSRWLockExclusive(&lock_);
+        for (;;) {
+            while (!pending_ && !stop_) SleepConditionVariableSRW(&changed_, &lock_, INFINITE, 0);
+            if (!pending_) break;
+            ReleaseSRWLockExclusive(&lock_);
+            const bool written = WriteAt(file_, offset_, data_, size_);
+            const DWORD error = written ? 0 : GetLastError();
+            AcquireSRWLockExclusive(&lock_);
+            written_ = written, error_ = error, pending_ = false;
+            WakeAllConditionVariable(&changed_);
+        }
+        ReleaseSRWLockExclusive(&lock_);
+    }
+
+    HANDLE file_;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed_ = CONDITION_VARIABLE_INIT;
+    uint64_t offset_ = 0;
+    const char* data_ = nullptr;
+    DWORD size_ = 0;
+    bool pending_ = false;  // a write was started and has not ended
+    bool stop_ = false;
+    bool written_ = true;
+    DWORD error_ = 0;
+    std::thread thread_;  // last: it starts once the fields above are ready
+};
+
 Handle OpenShared(const std::wstring& path, DWORD disposition)
 {
     return Handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -231,10 +298,12 @@ struct Attempt {
 
 }  // namespace
 
-// One request for the rest of one piece, written into the part file as it arrives.
+// One request for the rest of one piece, written into the part file as it
+// arrives: each read goes into one of two buffers while `writer` writes the
+// other. A byte counts as done (piece, progress, state file) once it is written.
 static Attempt FetchPiece(const HttpSession& session, const std::string& url, StreamTransfer::Shared& s,
-                          size_t index, HANDLE part, const HttpTimeouts& timeouts, TransferProgress& progress,
-                          std::vector<char>& buffer)
+                          size_t index, PartWriter& writer, const HttpTimeouts& timeouts,
+                          TransferProgress& progress, std::vector<char> (&buffers)[2])
 {
     Attempt attempt;
     StreamTransfer::Piece& piece = s.pieces[index];
@@ -258,32 +327,46 @@ static Attempt FetchPiece(const HttpSession& session, const std::string& url, St
         return {Outcome::Failed, 0, "HTTP " + std::to_string(status)};
     }
 
-    uint64_t at = from;
-    while (at <= to) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), to - at + 1));
-        const int64_t n = request.Read(buffer.data(), want, attempt.error);
-        if (n < 0) return attempt;
-        if (n == 0) {
-            attempt.error = "connection closed early";
-            return attempt;
-        }
-        if (!WriteAt(part, at, buffer.data(), static_cast<DWORD>(n))) {
+    DWORD writing = 0;  // bytes of the write under way
+    // Waits for the write under way and counts it; false on a disk error.
+    const auto settle = [&] {
+        if (writing == 0) return true;
+        const DWORD written = writing;
+        writing = 0;
+        DWORD error = 0;
+        if (!writer.Finish(error)) {
             attempt.outcome = Outcome::DiskError;
-            attempt.diskError = GetLastError();
-            return attempt;
+            attempt.diskError = error;
+            return false;
         }
-        at += n;
-        attempt.moved += n;
-        piece.done += n;
-        progress.done += n;
+        attempt.moved += written;
+        piece.done += written;
+        progress.done += written;
         const uint64_t done = piece.done;
         if (!WriteAt(s.state.Get(), kStateHeader + index * 8, &done, sizeof done)) {
             attempt.outcome = Outcome::DiskError;
             attempt.diskError = GetLastError();
+            return false;
+        }
+        return true;
+    };
+
+    uint64_t at = from;
+    for (int current = 0; at <= to; current ^= 1) {
+        std::vector<char>& buffer = buffers[current];
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), to - at + 1));
+        const int64_t n = request.Read(buffer.data(), want, attempt.error);
+        if (n <= 0) {
+            if (n == 0) attempt.error = "connection closed early";
+            settle();  // what was read before is kept
             return attempt;
         }
+        if (!settle()) return attempt;
+        writer.Start(at, buffer.data(), static_cast<DWORD>(n));
+        writing = static_cast<DWORD>(n);
+        at += n;
     }
-    attempt.outcome = Outcome::Done;
+    if (settle()) attempt.outcome = Outcome::Done;
     return attempt;
 }
 
@@ -304,12 +387,14 @@ Failure StreamTransfer::Run(TransferProgress& progress)
             if (!missing || s.WantsStop()) break;
             const auto worker = [&](int number) {
                 Handle file = OpenShared(partPath_, OPEN_EXISTING);
-                std::vector<char> buffer(kBufferSize);
                 if (!file) {
                     std::lock_guard<std::mutex> guard(s.lock);
                     if (!s.fatal.failed()) s.fatal = DiskFailure(GetLastError());
                     return;
                 }
+                std::vector<char> buffers[2] = {std::vector<char>(kBufferSize),
+                                                std::vector<char>(kBufferSize)};
+                PartWriter writer(file.Get());
                 for (;;) {
                     size_t index = 0;
                     std::string url;
@@ -325,7 +410,7 @@ Failure StreamTransfer::Run(TransferProgress& progress)
                         url = urls_[s.urlIndex % urls_.size()];
                     }
                     const Attempt attempt =
-                        FetchPiece(session_, url, s, index, file.Get(), options_.timeouts, progress, buffer);
+                        FetchPiece(session_, url, s, index, writer, options_.timeouts, progress, buffers);
                     DWORD backoffMs = 0;
                     {
                         std::lock_guard<std::mutex> guard(s.lock);
