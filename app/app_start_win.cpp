@@ -1,38 +1,46 @@
-// Start-up: OLE, the run directory, the exit routine, the main window and its event loop.
+// Start-up: OLE, the run directory, the exit routine, the main window wired to the commands, and its event
+// loop.
 #include "app/app_start.h"
 
 #include <ole2.h>
 
-#include <vector>
+#include <string>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "app/exit_routines.h"
+#include "app/main_window_view.h"
+#include "commands/commands.h"
+#include "commands/last_parse.h"
+#include "platform/run_directory.h"
 #include "platform/wide_text.h"
-#include "ui/main_window.h"
+#include "settings/settings.h"
+#include "ui/folder_chooser.h"
 
-std::wstring RunDirectoryFromModulePath(std::wstring_view modulePath)
+namespace {
+
+void ParseClicked(HWND main)
 {
-    const size_t slash = modulePath.rfind(L'\\');
-    return std::wstring(modulePath.substr(0, slash == std::wstring_view::npos ? 0 : slash));
+    MainWindowView view(main);
+    OnParse(view);
 }
 
-std::wstring RunDirectory()
+void DownloadClicked(HWND main)
 {
-    // Paths may be longer than MAX_PATH; grow until the name fits.
-    std::vector<wchar_t> path(MAX_PATH);
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) return RunDirectoryFromModulePath(std::wstring_view(path.data(), length));
-        path.resize(path.size() * 2);
-    }
+    MainWindowView view(main);
+    OnDownload(view);
 }
 
-void MakeRunDirectoryCurrent(const std::wstring& runDirectory)
+void SaveCoverClicked(HWND main)
 {
-    // "C:" alone would select drive C's remembered directory, not its root.
-    SetCurrentDirectoryW((runDirectory + L"\\").c_str());
+    MainWindowView view(main);
+    OnSaveCover(view);
 }
+
+void Release(std::string& text)
+{
+    if (!text.empty()) std::string().swap(text);  // gives the memory back, not just the length
+}
+
+}  // namespace
 
 void OnMainWindowCreated(HWND main)
 {
@@ -42,6 +50,22 @@ void OnMainWindowCreated(HWND main)
     SetWindowTextW(Control(main, IDC_封面保存路径编辑框), folder.c_str());
 }
 
+MainWindowHandlers ProgramWindowHandlers()
+{
+    return {.created = OnMainWindowCreated,
+            .parseClicked = ParseClicked,
+            .downloadClicked = DownloadClicked,
+            .saveCoverClicked = SaveCoverClicked};
+}
+
+void ReleaseGlobals()
+{
+    Release(BrowseStartPath);
+    Release(VideoId);
+    Release(CoverReply);
+    Release(CoverUrl);
+}
+
 int AppStart()
 {
     // The new-style folder browser needs OLE on this thread.
@@ -49,7 +73,7 @@ int AppStart()
     MakeRunDirectoryCurrent(RunDirectory());
     AddExitRoutine(ReleaseGlobals);
 
-    if (const HWND main = CreateMainWindow(GetModuleHandleW(nullptr), OnMainWindowCreated)) {
+    if (const HWND main = CreateMainWindow(GetModuleHandleW(nullptr), ProgramWindowHandlers())) {
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
             if (PreTranslateMainWindowMessage(main, msg)) continue;

@@ -1,14 +1,18 @@
 // Tests of the start-up: run directory, created handler, AppStart's loop and exit, and the real program.
 #include "app/app_start.h"
 
-#include "tests/support/own_window.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/globals.h"
+#include "app/exit_routines.h"
+#include "commands/last_parse.h"
+#include "platform/handles.h"
+#include "platform/run_directory.h"
 #include "platform/wide_text.h"
+#include "tests/support/pump_until.h"
+#include "tests/support/window_watch.h"
+#include "ui/folder_chooser.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -56,7 +60,7 @@ TEST(CreatedHandler, CompletesTheCaptionAndSetsBothFoldersWithoutCreatingThem)
 {
     const std::wstring folder = RunDirectory() + L"\\File";
     ASSERT_FALSE(Exists(folder)) << "the test needs a run directory without File";
-    const HWND main = CreateMainWindow(GetModuleHandleW(nullptr), OnMainWindowCreated);
+    const HWND main = CreateMainWindow(GetModuleHandleW(nullptr), {.created = OnMainWindowCreated});
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(GetWideText(main), L"Vantrel v2.3");
     EXPECT_EQ(GetWideText(Control(main, IDC_视频保存路径编辑框)), folder);
@@ -68,20 +72,19 @@ TEST(CreatedHandler, CompletesTheCaptionAndSetsBothFoldersWithoutCreatingThem)
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
-// Presses Esc in the link box of the window that AppStart opened.
-void CALLBACK PressEsc(HWND, UINT, UINT_PTR timer, DWORD)
+TEST(Globals, ReleaseGlobalsEmptiesAllFourAndFreesTheirMemory)
 {
-    const HWND main = FindOwnWindow(kMainWindowClass);
-    if (!main || !IsWindowVisible(main)) return;  // not up yet: the timer comes again
-    KillTimer(nullptr, timer);
-    PostMessageW(Control(main, IDC_视频链接编辑框), WM_KEYDOWN, VK_ESCAPE, 0);
-}
-
-void CALLBACK GiveUp(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    KillTimer(nullptr, timer);
-    ADD_FAILURE() << "Esc did not end the event loop";
-    if (const HWND main = FindOwnWindow(kMainWindowClass)) DestroyWindow(main);
+    VideoId = "BV1xx411c7mD";
+    CoverReply = std::string(1000, 'r');
+    CoverUrl = "http://i0.example/cover.jpg";
+    BrowseStartPath = "C:\\Videos";
+    ReleaseGlobals();
+    for (const std::string* text : {&VideoId, &CoverReply, &CoverUrl, &BrowseStartPath}) {
+        EXPECT_TRUE(text->empty());
+        EXPECT_LT(text->capacity(), 1000u);
+    }
+    ReleaseGlobals();  // again, with nothing to release
+    EXPECT_TRUE(VideoId.empty());
 }
 
 TEST(AppStart, RunsTheWindowUntilEscThenReturnsZeroAndReleasesGlobalsAtExit)
@@ -92,12 +95,16 @@ TEST(AppStart, RunsTheWindowUntilEscThenReturnsZeroAndReleasesGlobalsAtExit)
     CoverUrl = "http://i0.example/a.jpg";
     BrowseStartPath = "C:\\";
 
-    SetTimer(nullptr, 0, 20, PressEsc);
-    const UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, GiveUp);
+    // Esc in the link box of the window AppStart opens, once it is up.
+    HWND main = nullptr;
+    const WindowWatch pressEsc(OfClass(kMainWindowClass), WindowMoment::Ready, [&main](HWND window) {
+        main = window;
+        PostMessageW(Control(window, IDC_视频链接编辑框), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
     EXPECT_EQ(AppStart(), 0);
-    KillTimer(nullptr, watchdog);
 
-    EXPECT_EQ(FindOwnWindow(kMainWindowClass), nullptr);
+    ASSERT_EQ(pressEsc.Acted(), 1);
+    EXPECT_FALSE(IsWindow(main));
     EXPECT_EQ(CurrentDirectory(), RunDirectory());
     // The globals live until the program ends; what the process end runs releases them.
     EXPECT_EQ(VideoId, "BV1xx411c7mD");
@@ -137,15 +144,14 @@ std::wstring TextOf(HWND window)
 // The copied program and its process, gone again however the test ends.
 struct ChildProgram {
     std::wstring file;
-    PROCESS_INFORMATION pi{};
+    ProcessHandles process;
     ~ChildProgram()
     {
-        if (pi.hProcess) {
-            if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-            WaitForSingleObject(pi.hProcess, 5000);
-            CloseHandle(pi.hThread);
-            CloseHandle(pi.hProcess);
+        if (const HANDLE running = process.process.Get()) {
+            if (WaitForSingleObject(running, 0) != WAIT_OBJECT_0) TerminateProcess(running, 1);
+            WaitForSingleObject(running, 5000);
         }
+        process = {};
         if (!file.empty()) DeleteFileW(file.c_str());
     }
 };
@@ -162,15 +168,15 @@ TEST(Program, AtADriveRootDefaultsToCFileAndEndsWithEsc)
     STARTUPINFOW si{};
     si.cb = sizeof si;
     std::wstring commandLine = L"\"" + copy + L"\"";
+    PROCESS_INFORMATION info{};
     ASSERT_TRUE(CreateProcessW(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               L"C:\\windows", &si, &child.pi));
-    WaitForInputIdle(child.pi.hProcess, 10000);
-    FoundWindow found{child.pi.dwProcessId, nullptr};
-    for (int i = 0; i < 200 && !found.window; ++i) {
+                               L"C:\\windows", &si, &info));
+    child.process = ProcessHandles(info);
+    FoundWindow found{child.process.processId, nullptr};
+    ASSERT_TRUE(PumpUntil([&found] {
         EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&found));
-        if (!found.window) Sleep(50);
-    }
-    ASSERT_NE(found.window, nullptr);
+        return found.window != nullptr;
+    }));
 
     EXPECT_EQ(TextOf(found.window), L"Vantrel v2.3");
     const HWND group = GetDlgItem(found.window, IDC_分组框);
@@ -179,9 +185,9 @@ TEST(Program, AtADriveRootDefaultsToCFileAndEndsWithEsc)
     EXPECT_FALSE(Exists(L"C:\\File"));
 
     PostMessageW(GetDlgItem(group, IDC_解析按钮), WM_KEYDOWN, VK_ESCAPE, 0);
-    ASSERT_EQ(WaitForSingleObject(child.pi.hProcess, 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(child.process.process.Get(), 10000), WAIT_OBJECT_0);
     DWORD code = 1;
-    GetExitCodeProcess(child.pi.hProcess, &code);
+    GetExitCodeProcess(child.process.process.Get(), &code);
     EXPECT_EQ(code, 0u);
 }
 

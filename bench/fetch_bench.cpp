@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/internet_handle.h"
+#include "platform/handles.h"
 #include "web/fetch_page.h"
 
 namespace {

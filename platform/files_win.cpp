@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/handle.h"
+#include "platform/handles.h"
 
 namespace {
 

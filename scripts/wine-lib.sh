@@ -1,15 +1,18 @@
-# Shared shell functions of scripts/test and scripts/run: the Wine prefixes, a
-# virtual display, and a running Wine server for each prefix. Source it.
+# Shared shell functions of scripts/test and scripts/run: the Wine prefixes,
+# virtual displays, and a running Wine server for each prefix. Source it.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 wine_bin=/usr/lib/wine
 wine_root=${VANTREL_WINE_ROOT:-$root/build/wine}
 started_pids=()
 
-# prefix_env <936|1252>: the environment of that prefix, for `env`.
+# prefix_env <936|1252>: the environment of that prefix, for `env`; with the
+# prefix's own display when start_prefix_displays made one.
 prefix_env() {
-  local cp=$1 loc=zh_CN.UTF-8
+  local cp=$1 loc=zh_CN.UTF-8 display_var=VANTREL_DISPLAY_$1
   [ "$cp" = 1252 ] && loc=C.UTF-8
-  echo "WINEPREFIX=$wine_root/cp$cp LC_ALL=$loc WINEDEBUG=-all"
+  local e="WINEPREFIX=$wine_root/cp$cp LC_ALL=$loc WINEDEBUG=-all"
+  [ -z "${!display_var:-}" ] || e="$e DISPLAY=${!display_var}"
+  echo "$e"
 }
 
 # ensure_prefix <936|1252>: creates the prefix once, with the settings the
@@ -49,29 +52,57 @@ link_wine_fonts() {
   done
 }
 
-# start_display: a private Xvfb unless a display is already set (or forced).
-start_display() {
-  if [ -n "${DISPLAY:-}" ] && [ -z "${VANTREL_FORCE_XVFB:-}" ]; then return 0; fi
-  local n
-  for n in $(seq 91 140); do
+# start_private_display <variable>: a private Xvfb on a free display number,
+# exported in <variable> (":93"). Other builds on this machine start theirs at
+# the same time, so the display is taken only once the server that holds it
+# is known to be this one.
+start_private_display() {
+  local var=$1 n pid i
+  for n in $(seq 91 160); do
     [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
     Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    started_pids+=($!)
-    export DISPLAY=:$n
-    local i
-    for i in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && return 0; sleep 0.1; done
+    pid=$!
+    for i in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || break  # another server took the number first
+      if [ -e /tmp/.X11-unix/X$n ] && [ "$(tr -d ' \n' </tmp/.X$n-lock 2>/dev/null)" = "$pid" ]; then
+        started_pids+=("$pid")
+        export "$var=:$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    kill "$pid" 2>/dev/null
   done
-  echo "could not start Xvfb" >&2; return 1
+  echo "could not start Xvfb" >&2
+  return 1
+}
+
+# start_display: the display that is set, or a private Xvfb when there is none
+# (or VANTREL_FORCE_XVFB is set).
+start_display() {
+  if [ -n "${DISPLAY:-}" ] && [ -z "${VANTREL_FORCE_XVFB:-}" ]; then return 0; fi
+  start_private_display DISPLAY
+}
+
+# start_prefix_displays: a private Xvfb for each prefix, so that the windows
+# of one never take activation, focus or input from the other's.
+start_prefix_displays() {
+  start_private_display VANTREL_DISPLAY_936 && start_private_display VANTREL_DISPLAY_1252
 }
 
 # start_wineserver <936|1252> [keepalive.exe]: a persistent server, so test
 # programs do not each pay for a cold start, and a hidden Wine process that
-# keeps the desktop alive. Its output is not piped, so CTest never waits on it.
+# keeps the desktop alive. Its output is not piped, so CTest never waits on
+# it. It returns once the prefix's desktop and services are up (a first run of
+# the keepalive that ends when its window exists): a test program that came
+# first would start them itself, they would hold its output open, and CTest
+# would wait for them until its timeout.
 start_wineserver() {
   local cp=$1 keepalive=${2:-} e
   e=$(prefix_env "$cp")
   env $e "$wine_bin/wineserver" -p
   if [ -n "$keepalive" ] && [ -f "$keepalive" ]; then
+    env $e setsid -w "$wine_bin/wine64" "$keepalive" ready </dev/null >/dev/null 2>&1
     env $e setsid "$wine_bin/wine64" "$keepalive" </dev/null >/dev/null 2>&1 &
     started_pids+=($!)
   fi

@@ -1,4 +1,4 @@
-// Resource and control IDs, shared by the code and assets/vantrel.rc.
+// Every resource and control ID of the program, shared by the code, assets/vantrel.rc and the tests.
 //
 // Plain #defines so that the resource compiler can read them. The main
 // window's controls use one contiguous range, so the window keeps its
@@ -48,6 +48,10 @@
 #define IDC_单选框4 1034
 
 #define IDC_LAST_CONTROL 1034
+
+// The download-started window's controls, named as in its layout.
+#define IDC_DOWNLOAD_STARTED_内核版权声明 3501
+#define IDC_DOWNLOAD_STARTED_按钮1 3502
 
 #ifndef RC_INVOKED
 static_assert(IDC_FIRST_CONTROL > 2, "IDOK and IDCANCEL must not name a control");

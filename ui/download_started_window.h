@@ -3,13 +3,7 @@
 
 #include <windows.h>
 
-// Control IDs of the window; the names are those of its layout.
-namespace download_started {
-enum ControlId : int {
-    内核版权声明 = 3501,
-    按钮1 = 3502,
-};
-}  // namespace download_started
+#include "ui/control_ids.h"
 
 // Window class name, for finding the window from outside.
 inline constexpr wchar_t kDownloadStartedClass[] = L"VantrelDownloadStarted";

@@ -1,7 +1,5 @@
-// In-process tests of the download-started window, driven from a thread timer while it is open.
+// In-process tests of the download-started window, driven by a window watch while it is open.
 #include "ui/download_started_window.h"
-
-#include "tests/support/own_window.h"
 
 #include <gtest/gtest.h>
 
@@ -9,58 +7,18 @@
 #include <string>
 
 #include "platform/wide_text.h"
+#include "platform/window_class.h"
+#include "tests/support/pump_until.h"
+#include "tests/support/window_watch.h"
 
 namespace {
 
-using download_started::内核版权声明;
-using download_started::按钮1;
-
 // Runs `act` on the download-started window from inside its modal loop, once
-// it is there. A window that `act` failed to close is closed a while later,
-// so that a fault fails the test instead of hanging it.
-class WindowWatch {
-public:
-    explicit WindowWatch(std::function<void(HWND)> act) : act_(std::move(act))
-    {
-        current_ = this;
-        timer_ = SetTimer(nullptr, 0, 20, Tick);
-    }
-    ~WindowWatch()
-    {
-        KillTimer(nullptr, timer_);
-        current_ = nullptr;
-    }
-    bool ran = false;
-    bool leftOpen = false;
-
-private:
-    static VOID CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        WindowWatch* self = current_;
-        if (!self) return;
-        HWND window = FindOwnWindow(kDownloadStartedClass);
-        if (!window || !IsWindowVisible(window)) return;
-        // Shown is not yet active: under Wine the activation, and with it the
-        // focus on 确定, can follow a moment later on a loaded machine.
-        if (self->firstVisible_ == 0) self->firstVisible_ = GetTickCount();
-        if (!self->ran && GetActiveWindow() != window && GetTickCount() - self->firstVisible_ < kActivationMs)
-            return;
-        if (!self->ran) {
-            self->ran = true;
-            self->actedAt_ = GetTickCount();
-            self->act_(window);
-        } else if (GetTickCount() - self->actedAt_ > 2000) {
-            self->leftOpen = true;
-            SendMessageW(window, WM_CLOSE, 0, 0);
-        }
-    }
-    static constexpr DWORD kActivationMs = 1000;
-    static inline WindowWatch* current_ = nullptr;
-    std::function<void(HWND)> act_;
-    UINT_PTR timer_ = 0;
-    DWORD actedAt_ = 0;
-    DWORD firstVisible_ = 0;
-};
+// it is active and waits for input (the focus on 确定).
+WindowWatch WatchTheWindow(std::function<void(HWND)> act)
+{
+    return WindowWatch(OfClass(kDownloadStartedClass), WindowMoment::Ready, std::move(act));
+}
 
 RECT OuterRect(HWND window)
 {
@@ -84,7 +42,7 @@ LOGFONTW FontOf(HWND control)
     return font;
 }
 
-void ClickOk(HWND window) { SendMessageW(GetDlgItem(window, 按钮1), BM_CLICK, 0, 0); }
+void ClickOk(HWND window) { SendMessageW(GetDlgItem(window, IDC_DOWNLOAD_STARTED_按钮1), BM_CLICK, 0, 0); }
 
 constexpr int kMainButtonId = 7;
 int mainButtonClicks = 0;
@@ -99,21 +57,15 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 class DownloadStartedTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        WNDCLASSW windowClass = {};
-        windowClass.lpfnWndProc = MainProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-        windowClass.lpszClassName = L"TestMainWindow";
-        RegisterClassW(&windowClass);
-    }
+    static void SetUpTestSuite() { RegisterWindowClass({.name = L"TestMainWindow", .procedure = MainProc}); }
     void SetUp() override
     {
         main_ = CreateWindowExW(0, L"TestMainWindow", L"main",
                                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 50, 440, 682,
                                 nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(main_, nullptr);
+        SetForegroundWindow(main_);
+        ASSERT_TRUE(PumpUntil([this] { return GetActiveWindow() == main_; }));
     }
     void TearDown() override { DestroyWindow(main_); }
 
@@ -122,15 +74,14 @@ protected:
     void ShowAndClose(const std::function<void(HWND)>& act)
     {
         bool returnedEarly = true;
-        WindowWatch watch([&](HWND window) {
+        const WindowWatch watch = WatchTheWindow([&](HWND window) {
             shown_ = window;
             returnedEarly = false;
             mainEnabledWhileOpen_ = IsWindowEnabled(main_) != FALSE;
             act(window);
         });
         ShowDownloadStartedWindow(main_);
-        ASSERT_TRUE(watch.ran) << "the call returned before its window was seen";
-        EXPECT_FALSE(watch.leftOpen) << "the window did not close";
+        ASSERT_EQ(watch.Acted(), 1) << "the call returned before its window was ready";
         EXPECT_FALSE(returnedEarly);
         EXPECT_FALSE(IsWindow(shown_)) << "the call returned with its window still open";
     }
@@ -156,8 +107,8 @@ TEST_F(DownloadStartedTest, LayoutCaptionAndTexts)
         style = GetWindowLongW(window, GWL_STYLE);
         owner = GetWindow(window, GW_OWNER);
         parent = GetAncestor(window, GA_PARENT);
-        HWND label = GetDlgItem(window, 内核版权声明);
-        HWND button = GetDlgItem(window, 按钮1);
+        HWND label = GetDlgItem(window, IDC_DOWNLOAD_STARTED_内核版权声明);
+        HWND button = GetDlgItem(window, IDC_DOWNLOAD_STARTED_按钮1);
         notice = GetWideText(label);
         ok = GetWideText(button);
         labelPlace = ClientPlace(label);
@@ -222,13 +173,13 @@ TEST_F(DownloadStartedTest, WithoutMainWindowItStaysCentred)
 {
     RECT outer = {};
     bool returnedEarly = true;
-    WindowWatch watch([&](HWND window) {
+    const WindowWatch watch = WatchTheWindow([&](HWND window) {
         returnedEarly = false;
         outer = OuterRect(window);
         ClickOk(window);
     });
     ShowDownloadStartedWindow(nullptr);
-    ASSERT_TRUE(watch.ran);
+    ASSERT_EQ(watch.Acted(), 1);
     EXPECT_FALSE(returnedEarly);
     EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - 280) / 2);
     EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - 130) / 2);
@@ -246,7 +197,7 @@ TEST_F(DownloadStartedTest, EscCloseBoxAndOkCloseItAndOtherWindowsComeBackAsThey
         {"esc",
          [](HWND window) {
              HWND focus = GetFocus();
-             EXPECT_EQ(focus, GetDlgItem(window, 按钮1));
+             EXPECT_EQ(focus, GetDlgItem(window, IDC_DOWNLOAD_STARTED_按钮1));
              PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 1);
          }},
         {"close box", [](HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }},
@@ -264,30 +215,6 @@ TEST_F(DownloadStartedTest, EscCloseBoxAndOkCloseItAndOtherWindowsComeBackAsThey
     DestroyWindow(disabledBefore);
 }
 
-// A real mouse click on a button of the main window, sent as input.
-void ClickAt(POINT screen)
-{
-    SetCursorPos(screen.x, screen.y);
-    INPUT inputs[2] = {};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, inputs, sizeof(INPUT));
-}
-
-void PumpFor(DWORD milliseconds)
-{
-    const DWORD start = GetTickCount();
-    MSG message;
-    while (GetTickCount() - start < milliseconds) {
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(10);
-    }
-}
-
 TEST_F(DownloadStartedTest, MainWindowButtonsDoNotRespondWhileItIsOpen)
 {
     HWND button =
@@ -298,20 +225,19 @@ TEST_F(DownloadStartedTest, MainWindowButtonsDoNotRespondWhileItIsOpen)
 
     // The same click reaches the button when nothing is open.
     mainButtonClicks = 0;
-    ClickAt(inButton);
-    PumpFor(300);
+    ASSERT_TRUE(ClickAt(inButton)) << "input does not reach this thread's windows";
     ASSERT_EQ(mainButtonClicks, 1) << "input does not reach windows here";
 
     mainButtonClicks = 0;
     int clicksWhileOpen = -1;
     ShowAndClose([&](HWND window) {
-        ClickAt(inButton);
-        PumpFor(300);
+        EXPECT_TRUE(ClickAt(inButton));
         clicksWhileOpen = mainButtonClicks;
         ClickOk(window);
     });
     EXPECT_EQ(clicksWhileOpen, 0);
-    PumpFor(100);
+    // Nothing of the click is left to reach the button later.
+    EXPECT_TRUE(PumpUntil([] { return HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0; }));
     EXPECT_EQ(mainButtonClicks, 0);
 }
 

@@ -1,12 +1,12 @@
 // The download-started window: its layout, placement and modal loop.
 #include "ui/download_started_window.h"
 
-#include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
+#include "platform/handles.h"
 #include "platform/wide_text.h"
+#include "platform/window_class.h"
 
 namespace {
 
@@ -18,11 +18,6 @@ constexpr char kFontFace[] = "微软雅黑";
 // Placement over the main window: x = L + W - 200, y = T + 250.
 constexpr double kPlaceHorizontalTerm = 200;
 constexpr double kPlaceVerticalOffset = 250;
-
-struct FontDelete {
-    void operator()(HFONT font) const noexcept { DeleteObject(font); }
-};
-using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDelete>;
 
 // Disables the thread's enabled top-level windows while it is held, and
 // enables exactly those again, once, on Release or when it goes away.
@@ -82,10 +77,10 @@ void CreateControls(HWND window, WindowState& state)
                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                       DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
     HWND label = CreateChild(window, WS_EX_TRANSPARENT, L"STATIC", kNotice, SS_LEFT | SS_NOPREFIX, 7, 9, 259,
-                             39, download_started::内核版权声明);
+                             39, IDC_DOWNLOAD_STARTED_内核版权声明);
     SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(state.labelFont.get()), FALSE);
     HWND button = CreateChild(window, 0, L"BUTTON", kOkText, WS_TABSTOP | BS_PUSHBUTTON, 89, 56, 96, 26,
-                              download_started::按钮1);
+                              IDC_DOWNLOAD_STARTED_按钮1);
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
 }
 
@@ -129,7 +124,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 0));
             return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
         case WM_COMMAND:
-            if ((LOWORD(wParam) == download_started::按钮1 && HIWORD(wParam) == BN_CLICKED) ||
+            if ((LOWORD(wParam) == IDC_DOWNLOAD_STARTED_按钮1 && HIWORD(wParam) == BN_CLICKED) ||
                 LOWORD(wParam) == IDCANCEL) {
                 Close(window);
                 return 0;
@@ -144,21 +139,6 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool RegisterWindowClass()
-{
-    WNDCLASSEXW existing = {};
-    existing.cbSize = sizeof existing;
-    if (GetClassInfoExW(GetModuleHandleW(nullptr), kDownloadStartedClass, &existing)) return true;
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    windowClass.lpszClassName = kDownloadStartedClass;
-    return RegisterClassExW(&windowClass) != 0;
-}
-
 bool IsEscapeFor(HWND window, const MSG& message)
 {
     return message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
@@ -169,7 +149,7 @@ bool IsEscapeFor(HWND window, const MSG& message)
 
 void ShowDownloadStartedWindow(HWND mainWindow)
 {
-    if (!RegisterWindowClass()) return;
+    if (!RegisterWindowClass({.name = kDownloadStartedClass, .procedure = WindowProc})) return;
     WindowState state;
     state.mainWindow = mainWindow;
     ThreadWindowsDisabled disabled;
@@ -187,7 +167,7 @@ void ShowDownloadStartedWindow(HWND mainWindow)
     if (!window) return;
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
-    SetFocus(GetDlgItem(window, download_started::按钮1));
+    SetFocus(GetDlgItem(window, IDC_DOWNLOAD_STARTED_按钮1));
 
     MSG message;
     while (IsWindow(window)) {

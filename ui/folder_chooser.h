@@ -7,6 +7,11 @@
 #include <string>
 #include <string_view>
 
+// The folder that the open folder browser pre-selects: one of the
+// program-wide texts, written by each PickFolder and read by BrowseCallback.
+// ANSI code page; released at exit by ReleaseGlobals.
+extern std::string BrowseStartPath;
+
 // Browse flags, as the shell numbers them.
 constexpr UINT kBrowseEditBox = 0x0010;         // BIF_EDITBOX
 constexpr UINT kBrowseNewDialogStyle = 0x0040;  // BIF_NEWDIALOGSTYLE

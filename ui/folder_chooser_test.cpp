@@ -1,4 +1,4 @@
-// In-process tests of the folder chooser: the real shell browser, answered from a thread timer.
+// In-process tests of the folder chooser: the real shell browser, answered by a window watch.
 #include "ui/folder_chooser.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +8,14 @@
 #include <functional>
 #include <string>
 
-#include "app/globals.h"
+#include "platform/handles.h"
 #include "platform/wide_text.h"
+#include "platform/window_class.h"
+#include "tests/support/window_watch.h"
 
 namespace {
 
-// Control IDs of the shell's folder browser.
-constexpr int kBrowserTitleId = 14146;
+// The edit field of the shell's folder browser.
 constexpr int kBrowserEditId = 14149;
 
 // What the browser looked like while it was open.
@@ -34,93 +35,61 @@ struct BrowserSeen {
 class BrowserWatch {
 public:
     explicit BrowserWatch(std::function<void(HWND)> answer)
+        : watch_(IsFolderBrowser, WindowMoment::Initialised,
+                 [this, answer = std::move(answer)](HWND browser) {
+                     seen.found = true;
+                     seen.title = GetWideText(GetDlgItem(browser, kBrowserTitleId));
+                     seen.resizable = (GetWindowLongW(browser, GWL_STYLE) & WS_THICKFRAME) != 0;
+                     // Not shown yet: its own style says whether it will be.
+                     const HWND edit = GetDlgItem(browser, kBrowserEditId);
+                     seen.editVisible = edit && (GetWindowLongW(edit, GWL_STYLE) & WS_VISIBLE) != 0;
+                     seen.owner = GetWindow(browser, GW_OWNER);
+                     answer(browser);
+                 })
     {
-        current_ = this;
-        answer_ = std::move(answer);
-        hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, AfterMessage, nullptr, GetCurrentThreadId());
-    }
-    ~BrowserWatch()
-    {
-        UnhookWindowsHookEx(hook_);
-        current_ = nullptr;
     }
     BrowserSeen seen;
 
 private:
-    static bool IsBrowser(HWND window)
-    {
-        wchar_t className[16] = {};
-        GetClassNameW(window, className, 16);
-        return wcscmp(className, L"#32770") == 0 && GetDlgItem(window, kBrowserTitleId);
-    }
-    static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam)
-    {
-        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-        BrowserWatch* self = current_;
-        if (code == HC_ACTION && self && !self->seen.found && call->message == WM_INITDIALOG &&
-            IsBrowser(call->hwnd)) {
-            HWND browser = call->hwnd;
-            BrowserSeen& seen = self->seen;
-            seen.found = true;
-            seen.title = GetWideText(GetDlgItem(browser, kBrowserTitleId));
-            seen.resizable = (GetWindowLongW(browser, GWL_STYLE) & WS_THICKFRAME) != 0;
-            // Not shown yet: its own style says whether it will be.
-            HWND edit = GetDlgItem(browser, kBrowserEditId);
-            seen.editVisible = edit && (GetWindowLongW(edit, GWL_STYLE) & WS_VISIBLE) != 0;
-            seen.owner = GetWindow(browser, GW_OWNER);
-            self->answer_(browser);
-        }
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
-    static inline BrowserWatch* current_ = nullptr;
-    std::function<void(HWND)> answer_;
-    HHOOK hook_ = nullptr;
+    WindowWatch watch_;
 };
 
-void Press(HWND browser, int button) { PostMessageW(browser, WM_COMMAND, button, 0); }
-
-void Cancel(HWND browser) { Press(browser, IDCANCEL); }
-void Confirm(HWND browser) { Press(browser, IDOK); }
+void Cancel(HWND browser) { PressButton(browser, IDCANCEL); }
+void Confirm(HWND browser) { PressButton(browser, IDOK); }
 
 // The shell's item for the folder `name` in `parent`, found by listing the
 // parent: parsing a path would drop the trailing blanks of a name.
-PIDLIST_ABSOLUTE ItemOf(const std::wstring& parent, const std::wstring& name)
+ItemList ItemOf(const std::wstring& parent, const std::wstring& name)
 {
-    PIDLIST_ABSOLUTE parentItem = ILCreateFromPathW(parent.c_str());
-    PIDLIST_ABSOLUTE found = nullptr;
-    IShellFolder* folder = nullptr;
-    IEnumIDList* list = nullptr;
-    if (parentItem &&
-        SUCCEEDED(SHBindToObject(nullptr, parentItem, nullptr, IID_IShellFolder,
-                                 reinterpret_cast<void**>(&folder))) &&
-        folder->EnumObjects(nullptr, SHCONTF_FOLDERS, &list) == S_OK) {
-        PITEMID_CHILD child = nullptr;
-        while (!found && list->Next(1, &child, nullptr) == S_OK) {
-            STRRET shown = {};
-            wchar_t* childName = nullptr;
-            if (SUCCEEDED(folder->GetDisplayNameOf(child, SHGDN_INFOLDER | SHGDN_FORPARSING, &shown)) &&
-                SUCCEEDED(StrRetToStrW(&shown, child, &childName)) && name == childName) {
-                found = ILCombine(parentItem, child);
-            }
-            CoTaskMemFree(childName);
-            CoTaskMemFree(child);
-        }
+    const ItemList parentItem(ILCreateFromPathW(parent.c_str()));
+    IShellFolder* folderPointer = nullptr;
+    if (!parentItem || FAILED(SHBindToObject(nullptr, parentItem.get(), nullptr, IID_IShellFolder,
+                                             reinterpret_cast<void**>(&folderPointer))))
+        return nullptr;
+    const ComObject<IShellFolder> folder(folderPointer);
+    IEnumIDList* listPointer = nullptr;
+    if (folder->EnumObjects(nullptr, SHCONTF_FOLDERS, &listPointer) != S_OK) return nullptr;
+    const ComObject<IEnumIDList> list(listPointer);
+    for (PITEMID_CHILD childPointer = nullptr; list->Next(1, &childPointer, nullptr) == S_OK;) {
+        const CoTaskMemory<std::remove_pointer_t<PITEMID_CHILD>> child(childPointer);
+        STRRET shown = {};
+        wchar_t* childNamePointer = nullptr;
+        if (FAILED(folder->GetDisplayNameOf(child.get(), SHGDN_INFOLDER | SHGDN_FORPARSING, &shown)) ||
+            FAILED(StrRetToStrW(&shown, child.get(), &childNamePointer)))
+            continue;
+        const CoTaskMemory<wchar_t> childName(childNamePointer);
+        if (name == childName.get()) return ItemList(ILCombine(parentItem.get(), child.get()));
     }
-    if (list) list->Release();
-    if (folder) folder->Release();
-    CoTaskMemFree(parentItem);
-    return found;
+    return nullptr;
 }
 
 // Selects the folder `name` in `parent` and confirms.
 std::function<void(HWND)> ChooseFolder(const std::wstring& parent, const std::wstring& name)
 {
     return [=](HWND browser) {
-        PIDLIST_ABSOLUTE item = ItemOf(parent, name);
+        const ItemList item = ItemOf(parent, name);
         EXPECT_NE(item, nullptr);
-        SendMessageW(browser, BFFM_SETSELECTIONW, FALSE, reinterpret_cast<LPARAM>(item));
-        CoTaskMemFree(item);
+        SendMessageW(browser, BFFM_SETSELECTIONW, FALSE, reinterpret_cast<LPARAM>(item.get()));
         Confirm(browser);
     };
 }
@@ -212,13 +181,9 @@ LRESULT CALLBACK RecordSelection(HWND window, UINT message, WPARAM wParam, LPARA
 
 TEST(BrowseCallback, SelectsTheStartFolderOnceTheBrowserIsReady)
 {
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = RecordSelection;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"VantrelSelectionRecorder";
-    RegisterClassW(&windowClass);
+    RegisterWindowClass({.name = L"VantrelSelectionRecorder", .procedure = RecordSelection});
     HWND recorder = CreateWindowW(L"VantrelSelectionRecorder", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  windowClass.hInstance, nullptr);
+                                  GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(recorder, nullptr);
 
     BrowseStartPath = "C:\\视频";  // GBK bytes: the literal is compiled as GBK
@@ -286,10 +251,10 @@ TEST_F(FolderChooserTest, ChineseFolderWithFullWidthBlankComesBackTrimmedInGbk)
 TEST_F(FolderChooserTest, ChoiceWithoutFileSystemPathGivesEmptyText)
 {
     BrowserWatch watch([](HWND browser) {
-        PIDLIST_ABSOLUTE computer = nullptr;
-        SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer);
-        SendMessageW(browser, BFFM_SETSELECTIONW, FALSE, reinterpret_cast<LPARAM>(computer));
-        CoTaskMemFree(computer);
+        PIDLIST_ABSOLUTE computerPointer = nullptr;
+        SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computerPointer);
+        const ItemList computer(computerPointer);
+        SendMessageW(browser, BFFM_SETSELECTIONW, FALSE, reinterpret_cast<LPARAM>(computer.get()));
         Confirm(browser);
     });
     EXPECT_EQ(PickFolder({.startFolder = "C:\\"}), "");

@@ -3,20 +3,13 @@
 
 #include <shlobj.h>
 
-#include <memory>
-#include <type_traits>
-
-#include "app/globals.h"
+#include "platform/handles.h"
 #include "platform/wide_text.h"
 #include "text/text.h"
 
-namespace {
+std::string BrowseStartPath;
 
-// The shell allocates the chosen item for the caller, who frees it.
-struct ItemListFree {
-    void operator()(std::remove_pointer_t<PIDLIST_ABSOLUTE>* item) const noexcept { CoTaskMemFree(item); }
-};
-using ItemList = std::unique_ptr<std::remove_pointer_t<PIDLIST_ABSOLUTE>, ItemListFree>;
+namespace {
 
 constexpr size_t kPathBufferSize = 512;
 
@@ -50,7 +43,8 @@ std::string PickFolder(const PickFolderArgs& args)
     std::string buffer(kPathBufferSize, ' ');
     BrowseStartPath = args.startFolder.value_or(std::string());
 
-    ItemList item(SHBrowseForFolderW(&description));
+    // The shell allocates the chosen item for the caller, who frees it.
+    const ItemList item(SHBrowseForFolderW(&description));
     // The ANSI function writes the path in the ANSI code page straight into the
     // buffer, converted by the system as every other ANSI call converts it.
     if (item) SHGetPathFromIDListA(item.get(), buffer.data());

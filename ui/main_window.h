@@ -1,5 +1,5 @@
 // The main window: its layout, its event bindings, and the operations on its
-// controls that the start-up and the commands use.
+// controls that the start-up and the commands' view use.
 #pragma once
 
 #include <windows.h>
@@ -22,11 +22,22 @@ inline constexpr std::array<int, 4> QualityRadios = {IDC_单选框1, IDC_单选�
 // `screen`: integer division, negative when the screen is the smaller.
 int CentredOrigin(int screen, int size);
 
+// What the window's creator binds to its events, each called with the main
+// window on the GUI thread; a handler left null does nothing. The link box,
+// the two "更改目录..." buttons and the logo are the window's own.
+struct MainWindowHandlers {
+    // Once every control exists, before the user can act on them.
+    void (*created)(HWND main) = nullptr;
+    // 解析按钮, 下载视频按钮 and 保存封面按钮 clicked.
+    void (*parseClicked)(HWND main) = nullptr;
+    void (*downloadClicked)(HWND main) = nullptr;
+    void (*saveCoverClicked)(HWND main) = nullptr;
+};
+
 // Creates and shows the main window, centred on the primary screen, with its
-// caption "Vantrel " and every control of its layout; `onCreated` runs once
-// the controls exist (the start-up completes the caption and the folders).
+// caption "Vantrel " and every control of its layout, bound to `handlers`.
 // Closing the window posts WM_QUIT. Null when the window cannot be made.
-HWND CreateMainWindow(HINSTANCE instance, void (*onCreated)(HWND main));
+HWND CreateMainWindow(HINSTANCE instance, const MainWindowHandlers& handlers);
 
 // What the event loop does with a message before dispatching it: Esc from the
 // window or any of its controls closes the window; Tab and the arrow keys move

@@ -8,8 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "platform/handles.h"
+#include "platform/pumping_wait.h"
 #include "platform/wide_text.h"
+#include "settings/settings.h"
+#include "tests/support/pump_until.h"
+#include "tests/support/window_watch.h"
+#include "ui/busy_window.h"
 #include "ui/link_box.h"
 #include "ui/picture_box.h"
 
@@ -33,13 +38,6 @@ bool Pump(HWND main)
     return quit;
 }
 
-// Takes the WM_QUIT that closing the window posts, so that it ends no later loop.
-bool TakeQuit()
-{
-    MSG msg;
-    return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
-}
-
 int createdCalls = 0;
 bool controlsExistedWhenCreated = false;
 void RecordCreated(HWND main)
@@ -53,16 +51,17 @@ protected:
     void SetUp() override
     {
         createdCalls = 0;
-        main = CreateMainWindow(GetModuleHandleW(nullptr), RecordCreated);
+        main = CreateMainWindow(GetModuleHandleW(nullptr), {.created = RecordCreated});
         ASSERT_NE(main, nullptr);
         SetForegroundWindow(main);
+        ASSERT_TRUE(PumpUntil([this] { return GetActiveWindow() == main; }));
         Pump(main);
     }
     void TearDown() override
     {
         if (IsWindow(main)) DestroyWindow(main);
         Pump(nullptr);
-        TakeQuit();
+        TakeQuit();  // the one closing the window posts, so that it ends no later loop
     }
     HWND C(int id) const { return Control(main, id); }
     std::wstring Text(int id) const { return GetWideText(C(id)); }
@@ -129,6 +128,35 @@ TEST_F(MainWindowTest, WindowFrameSizePlaceAndCaption)
     EXPECT_TRUE(controlsExistedWhenCreated);
     EXPECT_NE(GetClassLongPtrW(main, GCLP_HICON), 0);
     EXPECT_EQ(static_cast<DWORD>(GetClassLongPtrW(main, GCLP_HBRBACKGROUND)), COLOR_BTNFACE + 1u);
+}
+
+// What the creator's handlers were called with.
+std::vector<std::pair<std::string, HWND>> handled;
+
+TEST(MainWindowHandlers, EachCommandButtonRunsTheHandlerItsCreatorGave)
+{
+    const HWND main = CreateMainWindow(
+        GetModuleHandleW(nullptr),
+        {.parseClicked = [](HWND window) { handled.emplace_back("parse", window); },
+         .downloadClicked = [](HWND window) { handled.emplace_back("download", window); },
+         .saveCoverClicked = [](HWND window) { handled.emplace_back("save cover", window); }});
+    ASSERT_NE(main, nullptr);
+    handled.clear();
+    for (int button : {IDC_解析按钮, IDC_下载视频按钮, IDC_保存封面按钮})
+        SendMessageW(Control(main, button), BM_CLICK, 0, 0);
+    using Calls = std::vector<std::pair<std::string, HWND>>;
+    EXPECT_EQ(handled, (Calls{{"parse", main}, {"download", main}, {"save cover", main}}));
+    DestroyWindow(main);
+    Pump(nullptr);
+    TakeQuit();
+}
+
+TEST_F(MainWindowTest, CommandButtonsWithoutHandlersDoNothing)
+{
+    for (int button : {IDC_解析按钮, IDC_下载视频按钮, IDC_保存封面按钮})
+        SendMessageW(C(button), BM_CLICK, 0, 0);
+    EXPECT_TRUE(IsWindow(main));
+    EXPECT_TRUE(IsWindowEnabled(main));
 }
 
 enum class Kind { Picture, TransparentLabel, Label, GroupBox, Edit, Button, Radio };
@@ -333,16 +361,13 @@ Pixels Render(HWND window)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    const HDC dc = CreateCompatibleDC(nullptr);
-    const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(dc, bitmap);
-    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    const MemoryDc dc(CreateCompatibleDC(nullptr));
+    const BitmapHandle bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const SelectedObject selected(dc.get(), bitmap.get());
+    SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
     GdiFlush();
     const auto* words = static_cast<const DWORD*>(bits);
     p.data.assign(words, words + static_cast<size_t>(p.width) * p.height);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
     return p;
 }
 
@@ -398,34 +423,17 @@ TEST_F(MainWindowTest, TransparentLabelsDrawTheirTextOverWhatLiesBeneath)
 
 // ---- Radio buttons ----
 
-// A real click, through the system's input queue, at the middle of `control`.
-void ClickAt(HWND control, HWND main)
-{
-    RECT r;
-    GetWindowRect(control, &r);
-    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, input, sizeof(INPUT));
-    for (int i = 0; i < 20; ++i) {
-        Sleep(5);
-        Pump(main);
-    }
-}
-
 TEST_F(MainWindowTest, QualityRadiosStartDisabledAndCannotBeChecked)
 {
     for (int id : QualityRadios) {
         EXPECT_FALSE(IsControlEnabled(main, id));
         EXPECT_FALSE(IsRadioChecked(main, id));
-        ClickAt(C(id), main);
+        ASSERT_TRUE(ClickAtCentreOf(C(id))) << "input does not reach this thread's windows";
         EXPECT_FALSE(IsRadioChecked(main, id));
     }
     // The same click checks one that is enabled: the clicks do arrive.
     SetControlEnabled(main, IDC_单选框2, true);
-    ClickAt(C(IDC_单选框2), main);
+    ASSERT_TRUE(ClickAtCentreOf(C(IDC_单选框2)));
     EXPECT_TRUE(IsRadioChecked(main, IDC_单选框2));
 }
 
@@ -447,24 +455,6 @@ TEST_F(MainWindowTest, QualityRadiosAreOneExclusiveGroup)
 
 // ---- Folder buttons ----
 
-BOOL CALLBACK CancelBrowser(HWND window, LPARAM cancelled)
-{
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    if (wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-    *reinterpret_cast<bool*>(cancelled) = true;
-    return FALSE;
-}
-
-bool browserCancelled = false;
-void CALLBACK CancelTheBrowser(HWND, UINT, UINT_PTR timer, DWORD)
-{
-    if (!browserCancelled)
-        EnumThreadWindows(GetCurrentThreadId(), CancelBrowser, reinterpret_cast<LPARAM>(&browserCancelled));
-    if (browserCancelled) KillTimer(nullptr, timer);
-}
-
 TEST_F(MainWindowTest, EachChangeFolderButtonFillsItsOwnBoxFromTheBrowser)
 {
     OleInitialize(nullptr);
@@ -475,11 +465,10 @@ TEST_F(MainWindowTest, EachChangeFolderButtonFillsItsOwnBoxFromTheBrowser)
     for (const auto& b : buttons) {
         SetWindowTextW(C(b.box), L"C:\\before");
         SetWindowTextW(C(b.otherBox), L"C:\\other");
-        browserCancelled = false;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 20, CancelTheBrowser);
+        const WindowWatch cancel(IsFolderBrowser, WindowMoment::Initialised,
+                                 [](HWND browser) { PressButton(browser, IDCANCEL); });
         SendMessageW(C(b.button), BM_CLICK, 0, 0);  // returns when the browser has closed
-        KillTimer(nullptr, timer);
-        EXPECT_TRUE(browserCancelled);
+        EXPECT_EQ(cancel.Acted(), 1);
         EXPECT_EQ(Text(b.box), L"") << "a cancelled browser empties the box";
         EXPECT_EQ(Text(b.otherBox), L"C:\\other");
     }
@@ -560,6 +549,39 @@ TEST_F(MainWindowTest, OtherKeysDoNotClose)
     PostMessageW(C(IDC_视频链接编辑框), WM_KEYDOWN, VK_F4, 0);
     Pump(main);
     EXPECT_TRUE(IsWindow(main));
+}
+
+// ---- While a command runs ----
+
+TEST_F(MainWindowTest, BusyWindowDisablesTheButtonShowsTheBusyPointerAndGivesBothBack)
+{
+    const HWND button = C(IDC_解析按钮);
+    const HWND box = C(IDC_视频链接编辑框);
+    auto pointerOverBox = [box] {
+        SetCursor(nullptr);
+        SendMessageW(box, WM_SETCURSOR, reinterpret_cast<WPARAM>(box), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return GetCursor();
+    };
+    SetFocus(button);
+    {
+        const BusyWindow busy(main, IDC_解析按钮);
+        EXPECT_FALSE(IsWindowEnabled(button));
+        EXPECT_EQ(GetFocus(), main) << "keys must still reach the window";
+        EXPECT_EQ(pointerOverBox(), LoadCursorA(nullptr, IDC_APPSTARTING));
+    }
+    EXPECT_TRUE(IsWindowEnabled(button));
+    EXPECT_EQ(GetFocus(), button);
+    EXPECT_EQ(pointerOverBox(), LoadCursorA(nullptr, IDC_IBEAM));
+}
+
+TEST_F(MainWindowTest, EscClosesTheWindowDuringANestedWait)
+{
+    const HWND box = C(IDC_视频链接编辑框);
+    SetFocus(box);
+    PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(PumpingWait(100)) << "the wait ends on the WM_QUIT of the closed window";
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_TRUE(TakeQuit());
 }
 
 // ---- Link box ----
@@ -657,11 +679,13 @@ TEST_F(MainWindowTest, TextChangedDisablesAllFourThenUnchecksAllFour)
     EXPECT_EQ(radioLog, expected);
 }
 
-void SwitchTo(HWND window, HWND main)
+// Makes `window` the active window, as a user switching to it does; false
+// when it does not become active.
+bool SwitchTo(HWND window)
 {
     SetForegroundWindow(window);
     SetActiveWindow(window);
-    Pump(main);
+    return PumpUntil([window] { return GetActiveWindow() == window; });
 }
 
 TEST_F(MainWindowTest, SwitchingAwayAndBackShowsThenRemovesThePlaceholder)
@@ -673,11 +697,11 @@ TEST_F(MainWindowTest, SwitchingAwayAndBackShowsThenRemovesThePlaceholder)
     const HWND other = CreateWindowExW(0, L"Static", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
                                        0, 200, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
-    SwitchTo(other, main);
+    ASSERT_TRUE(SwitchTo(other));
     EXPECT_NE(GetActiveWindow(), main);
     EXPECT_TRUE(LinkBoxHoldsPlaceholder(box));
 
-    SwitchTo(main, main);
+    ASSERT_TRUE(SwitchTo(main));
     EXPECT_EQ(GetActiveWindow(), main);
     EXPECT_EQ(GetFocus(), box) << "the focus comes back to the box";
     EXPECT_EQ(GetWideText(box), L"");
@@ -685,8 +709,8 @@ TEST_F(MainWindowTest, SwitchingAwayAndBackShowsThenRemovesThePlaceholder)
     // A link stays through the same switch, and so do the qualities of its parse.
     SetWindowTextW(box, L"BV1xx411c7mD");
     EnableAndCheck(IDC_单选框2);
-    SwitchTo(other, main);
-    SwitchTo(main, main);
+    ASSERT_TRUE(SwitchTo(other));
+    ASSERT_TRUE(SwitchTo(main));
     EXPECT_EQ(GetFocus(), box);
     EXPECT_EQ(GetWideText(box), L"BV1xx411c7mD");
     EXPECT_TRUE(IsRadioChecked(main, IDC_单选框2));

@@ -1,4 +1,4 @@
-// The main window: layout, painting of its labels, event bindings, keyboard, and control access.
+// The main window: layout, colours, event bindings, keyboard, and control access.
 #include "ui/main_window.h"
 
 #include <commctrl.h>
@@ -8,15 +8,17 @@
 #include <cwchar>
 #include <iterator>
 #include <new>
-#include <vector>
 
-#include "app/settings.h"
-#include "commands/commands.h"
-#include "platform/process.h"
+#include "platform/handles.h"
+#include "platform/pumping_wait.h"
 #include "platform/wide_text.h"
+#include "platform/window_class.h"
+#include "settings/settings.h"
 #include "ui/folder_chooser.h"
+#include "ui/group_box.h"
 #include "ui/link_box.h"
 #include "ui/picture_box.h"
+#include "ui/transparent_label.h"
 
 namespace {
 
@@ -77,10 +79,10 @@ const ControlLayout kLayout[] = {
 };
 
 struct MainWindow {
-    void (*onCreated)(HWND) = nullptr;
+    MainWindowHandlers handlers;
     HWND controls[IDC_LAST_CONTROL - IDC_FIRST_CONTROL + 1] = {};
-    HFONT font = nullptr;
-    HBRUSH lineBrush = nullptr;
+    FontHandle font;
+    BrushHandle lineBrush;
     HWND focusWhenDeactivated = nullptr;
 };
 
@@ -94,97 +96,6 @@ const ControlLayout* LayoutOf(int id)
     for (const ControlLayout& c : kLayout)
         if (c.id == id) return &c;
     return nullptr;
-}
-
-// ---- Transparent labels ----
-//
-// A transparent label shows its parent's background and the pictures lying
-// beneath it (内核版权声明1 over the preview), with only its text on top. It
-// lies above those pictures, which clip it out (WS_CLIPSIBLINGS), so paint
-// order never matters: the label draws them itself. Under every other control
-// it touches (the folder labels touch the edit boxes' frames) it lies below
-// and is clipped, as those controls draw themselves.
-
-void PaintTransparentLabel(HWND label, HDC target)
-{
-    RECT client;
-    GetClientRect(label, &client);
-    if (IsRectEmpty(&client)) return;
-    const HDC dc = CreateCompatibleDC(target);
-    const HBITMAP bitmap = CreateCompatibleBitmap(target, client.right, client.bottom);
-    const HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-
-    const HWND parent = GetParent(label);
-    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
-        parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label)));
-    const COLORREF textColour = GetTextColor(dc);
-    FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
-
-    POINT labelOrigin{0, 0};
-    ClientToScreen(label, &labelOrigin);
-    RECT mine;
-    GetWindowRect(label, &mine);
-    std::vector<HWND> beneath;
-    for (HWND sibling = GetWindow(label, GW_HWNDNEXT); sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
-        RECT r, overlap;
-        GetWindowRect(sibling, &r);
-        if (IsWindowVisible(sibling) && IntersectRect(&overlap, &r, &mine)) beneath.push_back(sibling);
-    }
-    // The lowest first, so that a higher sibling covers a lower one.
-    for (auto it = beneath.rbegin(); it != beneath.rend(); ++it) {
-        POINT origin{0, 0};
-        ClientToScreen(*it, &origin);
-        const int saved = SaveDC(dc);
-        SetViewportOrgEx(dc, origin.x - labelOrigin.x, origin.y - labelOrigin.y, nullptr);
-        SendMessageW(*it, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-        RestoreDC(dc, saved);
-    }
-
-    const std::wstring text = GetWideText(label);
-    const LONG style = GetWindowLongW(label, GWL_STYLE);
-    UINT format = DT_NOPREFIX;
-    if ((style & SS_TYPEMASK) == SS_CENTER) format |= DT_CENTER;
-    format |= (style & SS_CENTERIMAGE) ? DT_SINGLELINE | DT_VCENTER : DT_WORDBREAK;
-    const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
-    SetTextColor(dc, textColour);
-    SetBkMode(dc, TRANSPARENT);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &client, format);
-    SelectObject(dc, oldFont);
-
-    BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-}
-
-LRESULT CALLBACK TransparentLabelProc(HWND label, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                      DWORD_PTR)
-{
-    switch (message) {
-        case WM_ERASEBKGND:
-            return 1;  // WM_PAINT covers every pixel
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            const HDC dc = BeginPaint(label, &ps);
-            PaintTransparentLabel(label, dc);
-            EndPaint(label, &ps);
-            return 0;
-        }
-        case WM_PRINTCLIENT:
-            PaintTransparentLabel(label, reinterpret_cast<HDC>(wParam));
-            return 0;
-        case WM_SETTEXT:
-        case WM_ENABLE: {
-            // The static control may repaint itself its own way at once; paint it over.
-            const LRESULT result = DefSubclassProc(label, message, wParam, lParam);
-            InvalidateRect(label, nullptr, FALSE);
-            return result;
-        }
-        case WM_NCDESTROY:
-            RemoveWindowSubclass(label, TransparentLabelProc, 0);
-            break;
-    }
-    return DefSubclassProc(label, message, wParam, lParam);
 }
 
 // A transparent label lies above the pictures of its parent that it overlaps,
@@ -201,88 +112,55 @@ bool LiesOverPicture(const ControlLayout& label)
     return false;
 }
 
-// ---- Group boxes ----
-//
-// The group boxes are real parents of the controls inside them; what those
-// controls tell their parent goes on to the window, where the handlers are.
-// A group box draws only its frame, and the window clips its children out of
-// its own background, so the box fills its inside itself.
-LRESULT CALLBACK GroupBoxProc(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
-{
-    switch (message) {
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            const HDC dc = BeginPaint(group, &ps);
-            FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
-            DefSubclassProc(group, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-            EndPaint(group, &ps);
-            return 0;
-        }
-        case WM_COMMAND:
-        case WM_NOTIFY:
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORBTN:
-            return SendMessageW(GetParent(group), message, wParam, lParam);
-        case WM_NCDESTROY:
-            RemoveWindowSubclass(group, GroupBoxProc, 0);
-            break;
-    }
-    return DefSubclassProc(group, message, wParam, lParam);
-}
-
 // ---- Building the window ----
 
 HWND CreateControl(HWND main, MainWindow& state, const ControlLayout& c)
 {
     const HWND parent = c.parent ? state.controls[c.parent - IDC_FIRST_CONTROL] : main;
-    if (c.kind == Kind::Picture) {
-        const HWND box = CreatePictureBox(parent, c.id, c.x, c.y, c.width, c.height, c.mode);
-        // Clipped by the controls and labels above it (the buttons over 步骤).
-        SetWindowLongPtrW(box, GWL_STYLE, GetWindowLongPtrW(box, GWL_STYLE) | WS_CLIPSIBLINGS);
-        if (c.id == IDC_logo) SetPictureBoxClickable(box, true);
-        return box;
-    }
-    const wchar_t* className = L"Button";
-    DWORD style = WS_CHILD | WS_VISIBLE | c.style;
-    DWORD exStyle = 0;
+    HWND control = nullptr;
     switch (c.kind) {
+        case Kind::Picture:
+            control = CreatePictureBox(parent, c.id, c.x, c.y, c.width, c.height, c.mode);
+            if (!control) return nullptr;
+            // Clipped by the controls and labels above it (the buttons over 步骤).
+            SetWindowLongPtrW(control, GWL_STYLE, GetWindowLongPtrW(control, GWL_STYLE) | WS_CLIPSIBLINGS);
+            if (c.id == IDC_logo) SetPictureBoxClickable(control, true);
+            return control;
         case Kind::TransparentLabel:
-            className = L"Static";
-            style |= SS_NOPREFIX | WS_CLIPSIBLINGS;
-            break;
-        case Kind::Label:
-            className = L"Static";
-            style |= SS_LEFT;
+            control = CreateTransparentLabel(parent, c.id, c.x, c.y, c.width, c.height,
+                                             WideFromProgramText(c.text), c.style);
             break;
         case Kind::GroupBox:
-            style |= BS_GROUPBOX | WS_CLIPCHILDREN;
-            exStyle |= WS_EX_CONTROLPARENT;  // Tab goes on into the controls inside
+            control = CreateGroupBox(parent, c.id, c.x, c.y, c.width, c.height);
             break;
+        case Kind::Label:
         case Kind::Edit:
-            className = L"Edit";
-            style |= ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
-            exStyle |= WS_EX_CLIENTEDGE;
-            break;
         case Kind::Button:
-            style |= BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP;
+        case Kind::Radio: {
+            const wchar_t* className = L"Button";
+            DWORD style = WS_CHILD | WS_VISIBLE | c.style;
+            DWORD exStyle = 0;
+            if (c.kind == Kind::Label) {
+                className = L"Static";
+                style |= SS_LEFT;
+            } else if (c.kind == Kind::Edit) {
+                className = L"Edit";
+                style |= ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
+                exStyle |= WS_EX_CLIENTEDGE;
+            } else if (c.kind == Kind::Button) {
+                style |= BS_PUSHBUTTON | BS_CENTER | WS_TABSTOP;
+            } else {
+                style |= BS_AUTORADIOBUTTON | WS_DISABLED;
+            }
+            control = CreateWindowExW(
+                exStyle, className, WideFromProgramText(c.text).c_str(), style, c.x, c.y, c.width, c.height,
+                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
+                reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(main, GWLP_HINSTANCE)), nullptr);
             break;
-        case Kind::Radio:
-            style |= BS_AUTORADIOBUTTON | WS_DISABLED;
-            break;
-        case Kind::Picture:
-            break;
+        }
     }
-    const HWND control =
-        CreateWindowExW(exStyle, className, WideFromProgramText(c.text).c_str(), style, c.x, c.y, c.width,
-                        c.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
-                        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(main, GWLP_HINSTANCE)), nullptr);
-    if (!control) return nullptr;
-    if (c.kind != Kind::Label) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
-    if (c.kind == Kind::TransparentLabel) SetWindowSubclass(control, TransparentLabelProc, 0, 0);
-    if (c.kind == Kind::GroupBox) SetWindowSubclass(control, GroupBoxProc, 0, 0);
+    if (control && c.kind != Kind::Label)
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(state.font.get()), FALSE);
     return control;
 }
 
@@ -333,9 +211,10 @@ void KeepQualityRowTabbable(HWND main)
 
 bool OnCreate(HWND main, MainWindow& state)
 {
-    state.font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"微软雅黑");
-    state.lineBrush = CreateSolidBrush(kLineColour);
+    state.font.reset(CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, L"微软雅黑"));
+    state.lineBrush.reset(CreateSolidBrush(kLineColour));
     // A new child goes below its siblings, so this order stacks the
     // transparent labels without moving each one afterwards (window messages
     // and server calls that start-up waits for): a parent's labels over
@@ -351,23 +230,29 @@ bool OnCreate(HWND main, MainWindow& state)
         if (c.kind == Kind::TransparentLabel && !LiesOverPicture(c) && !CreateControlOf(main, state, c))
             return false;
     KeepQualityRowTabbable(main);
-    if (state.onCreated) state.onCreated(main);
+    if (state.handlers.created) state.handlers.created(main);
     return true;
 }
 
 // ---- Events ----
 
-void OnCommand(HWND main, int id, int code, HWND control)
+// A handler the creator left out does nothing.
+void Run(void (*handler)(HWND), HWND main)
+{
+    if (handler) handler(main);
+}
+
+void OnCommand(HWND main, const MainWindowHandlers& handlers, int id, int code, HWND control)
 {
     switch (id) {
         case IDC_解析按钮:
-            if (code == BN_CLICKED) OnParse(main);
+            if (code == BN_CLICKED) Run(handlers.parseClicked, main);
             break;
         case IDC_保存封面按钮:
-            if (code == BN_CLICKED) OnSaveCover(main);
+            if (code == BN_CLICKED) Run(handlers.saveCoverClicked, main);
             break;
         case IDC_下载视频按钮:
-            if (code == BN_CLICKED) OnDownload(main);
+            if (code == BN_CLICKED) Run(handlers.downloadClicked, main);
             break;
         case IDC_视频链接编辑框:
             if (code == EN_SETFOCUS)
@@ -401,7 +286,7 @@ LRESULT OnControlColour(HWND main, UINT message, HDC dc, HWND control)
     if (message == WM_CTLCOLORSTATIC && c && state && c->look != Look::Plain) {
         if (c->look == Look::Line) {
             SetBkColor(dc, kLineColour);
-            return reinterpret_cast<LRESULT>(state->lineBrush);
+            return reinterpret_cast<LRESULT>(state->lineBrush.get());
         }
         SetTextColor(dc, c->look == Look::Grey ? kGrey : kBlack);
         SetBkMode(dc, TRANSPARENT);
@@ -418,14 +303,18 @@ LRESULT CALLBACK MainWindowProc(HWND main, UINT message, WPARAM wParam, LPARAM l
             const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
             auto* created = new (std::nothrow) MainWindow;
             if (!created) return FALSE;
-            created->onCreated = reinterpret_cast<void (*)(HWND)>(create->lpCreateParams);
+            created->handlers = *static_cast<const MainWindowHandlers*>(create->lpCreateParams);
             SetWindowLongPtrW(main, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
             break;
         }
         case WM_CREATE:
             return state && OnCreate(main, *state) ? 0 : -1;
         case WM_COMMAND:
-            OnCommand(main, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+            // A copy: a handler may close the window, and its state with it.
+            if (state) {
+                const MainWindowHandlers handlers = state->handlers;
+                OnCommand(main, handlers, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+            }
             return 0;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
@@ -451,8 +340,6 @@ LRESULT CALLBACK MainWindowProc(HWND main, UINT message, WPARAM wParam, LPARAM l
         case WM_NCDESTROY:
             // After the controls are gone, so none of them still uses the font.
             if (state) {
-                DeleteObject(state->font);
-                DeleteObject(state->lineBrush);
                 delete state;
                 SetWindowLongPtrW(main, GWLP_USERDATA, 0);
             }
@@ -476,20 +363,15 @@ ATOM MainWindowClass(HINSTANCE instance)
     static const ATOM atom = [instance] {
         INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&icc);
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = MainWindowProc;
-        wc.hInstance = instance;
-        wc.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_VANTREL), IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
-                                                 LR_SHARED));
-        wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_VANTREL), IMAGE_ICON,
-                                                   GetSystemMetrics(SM_CXSMICON),
-                                                   GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);  // IDC_ARROW is an ANSI resource name here
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kMainWindowClass;
-        return RegisterClassExW(&wc);
+        const auto icon = [instance](int widthMetric, int heightMetric) {
+            return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_VANTREL), IMAGE_ICON,
+                                                 GetSystemMetrics(widthMetric),
+                                                 GetSystemMetrics(heightMetric), LR_SHARED));
+        };
+        return RegisterWindowClass({.name = kMainWindowClass,
+                                    .procedure = MainWindowProc,
+                                    .icon = icon(SM_CXICON, SM_CYICON),
+                                    .smallIcon = icon(SM_CXSMICON, SM_CYSMICON)});
     }();
     return atom;
 }
@@ -498,16 +380,16 @@ ATOM MainWindowClass(HINSTANCE instance)
 
 int CentredOrigin(int screen, int size) { return (screen - size) / 2; }
 
-HWND CreateMainWindow(HINSTANCE instance, void (*onCreated)(HWND main))
+HWND CreateMainWindow(HINSTANCE instance, const MainWindowHandlers& handlers)
 {
     if (!MainWindowClass(instance)) return nullptr;
     SetWaitingMessageFilter(FilterWaitingMessage);
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    const HWND main =
-        CreateWindowExW(0, kMainWindowClass, WideFromProgramText("Vantrel ").c_str(), style,
-                        CentredOrigin(GetSystemMetrics(SM_CXSCREEN), kMainWindowWidth),
-                        CentredOrigin(GetSystemMetrics(SM_CYSCREEN), kMainWindowHeight), kMainWindowWidth,
-                        kMainWindowHeight, nullptr, nullptr, instance, reinterpret_cast<void*>(onCreated));
+    const HWND main = CreateWindowExW(0, kMainWindowClass, WideFromProgramText("Vantrel ").c_str(), style,
+                                      CentredOrigin(GetSystemMetrics(SM_CXSCREEN), kMainWindowWidth),
+                                      CentredOrigin(GetSystemMetrics(SM_CYSCREEN), kMainWindowHeight),
+                                      kMainWindowWidth, kMainWindowHeight, nullptr, nullptr, instance,
+                                      const_cast<MainWindowHandlers*>(&handlers));
     if (!main) return nullptr;
     ShowWindow(main, SW_SHOWNORMAL);
     UpdateWindow(main);

@@ -15,6 +15,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "platform/handles.h"
+#include "platform/window_class.h"
+
 ByteBlock TestPicture(std::string_view name);  // the committed pictures, built into the test
 
 namespace {
@@ -166,20 +169,16 @@ Rendering RenderWith(HWND box, Draw draw)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
+    const WindowDc screen(nullptr);
+    const MemoryDc memory(CreateCompatibleDC(screen.Get()));
     void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    const HGDIOBJ old = SelectObject(memory, bitmap);
+    const BitmapHandle bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const SelectedObject selected(memory.get(), bitmap.get());
     auto* pixels = static_cast<std::uint32_t*>(bits);
     std::fill(pixels, pixels + out.width * out.height, Rgb(255, 0, 255));
-    draw(memory);
+    draw(memory.get());
     GdiFlush();
     out.pixels.assign(pixels, pixels + out.width * out.height);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return out;
 }
 
@@ -233,15 +232,7 @@ class PictureBoxTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        static const ATOM registered = [] {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = ParentProc;
-            wc.hInstance = GetModuleHandleW(nullptr);
-            wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-            wc.lpszClassName = L"PictureBoxTestParent";
-            return RegisterClassW(&wc);
-        }();
-        ASSERT_NE(registered, 0);
+        ASSERT_NE(RegisterWindowClass({.name = L"PictureBoxTestParent", .procedure = ParentProc}), 0);
         parent_ = CreateWindowExW(0, L"PictureBoxTestParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 900, 700,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(parent_, nullptr);
@@ -482,9 +473,8 @@ TEST_F(PictureBoxTest, PaintingShowsWhatPrintingShows)
     SetPicture(box, SolidPng(20, 11, Rgb(40, 160, 90)));
     UpdateWindow(box);
     const Rendering screen = RenderWith(box, [box](HDC dc) {
-        const HDC boxDc = GetDC(box);
-        BitBlt(dc, 0, 0, 200, 52, boxDc, 0, 0, SRCCOPY);
-        ReleaseDC(box, boxDc);
+        const WindowDc boxDc(box);
+        BitBlt(dc, 0, 0, 200, 52, boxDc.Get(), 0, 0, SRCCOPY);
     });
     EXPECT_EQ(WrongPixels(screen, RECT{90, 20, 110, 31}, Rgb(40, 160, 90), 0), 0);
 }

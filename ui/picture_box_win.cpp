@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+#include "platform/handles.h"
+#include "platform/window_class.h"
 #include "ui/picture_decode.h"
 
 namespace {
@@ -22,18 +24,12 @@ LRESULT CALLBACK PictureBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lP
 
 ATOM ClassAtom()
 {
-    static const ATOM atom = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.style = CS_HREDRAW | CS_VREDRAW;  // a stretched or centred picture depends on the size
-        wc.lpfnWndProc = PictureBoxProc;
-        wc.cbWndExtra = sizeof(PictureBox*);
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kClassName;
-        return RegisterClassExW(&wc);
-    }();
+    static const ATOM atom = RegisterWindowClass({
+        .name = kClassName,
+        .procedure = PictureBoxProc,
+        .style = CS_HREDRAW | CS_VREDRAW,  // a stretched or centred picture depends on the size
+        .windowExtraBytes = sizeof(PictureBox*),
+    });
     return atom;
 }
 
@@ -158,10 +154,8 @@ LRESULT CALLBACK PictureBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lP
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT covers every pixel
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            const HDC dc = BeginPaint(box, &ps);
-            if (state) Paint(box, *state, dc);
-            EndPaint(box, &ps);
+            const PaintDc paint(box);
+            if (state) Paint(box, *state, paint.Get());
             return 0;
         }
         case WM_PRINTCLIENT:

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <wininet.h>
 
-#include "platform/internet_handle.h"
+#include "platform/handles.h"
 #include "video/cover.h"
 #include "web/fetch_page.h"
 

@@ -1,25 +1,26 @@
 // The quality probe: the engine run once in information mode through a hidden batch file.
 #pragma once
 
-#include <windows.h>
-
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "video/engine_command.h"
+
 // One poll of the probe files per wait of just over this; the window's
 // events are dispatched throughout each wait.
-inline constexpr DWORD kProbePollMs = 100;
+inline constexpr std::uint32_t kProbePollMs = 100;
 
 // site.bat is written synchronously, so it is there at once; one that has
 // not appeared after this was never written (no access, full disk).
-inline constexpr DWORD kBatchFileWaitMs = 1000;
+inline constexpr std::uint32_t kBatchFileWaitMs = 1000;
 
 // For an engine that hangs. A missing or silent engine ends the probe as
 // soon as the batch process ends; this bound only cuts off an engine still
 // running after a minute, well beyond a real one asking the video site
 // for its formats over a slow line, which must not be mistaken for failure.
-inline constexpr DWORD kProbeTimeoutMs = 60000;
+inline constexpr std::uint32_t kProbeTimeoutMs = 60000;
 // RemoveProbeFiles' delete-until-fail loop ends at the first failure; this
 // bounds it where a deletion keeps succeeding on a file another process holds.
 inline constexpr int kDeleteRounds = 4;
@@ -37,12 +38,14 @@ std::string ProbeOutputPath(std::string_view runDir);
 // quitting. Stale probe files are removed before the batch starts; the
 // files of this run are left for RemoveProbeFiles. Only one probe may run
 // at a time: the files are one shared pair.
-std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD timeoutMs = kProbeTimeoutMs);
+std::string ProbeQualities(std::string_view runDir, std::string_view link,
+                           std::uint32_t timeoutMs = kProbeTimeoutMs);
 
-// Enables each of 单选框1..单选框4 exactly when its label occurs in the probe
-// text (case-sensitive, anywhere: 1080P60 enables 1080P). Checked states are
-// left alone.
-void ApplyQualities(std::string_view probeText, const std::array<HWND, 4>& radios);
+// Which quality labels occur in the probe text, one flag per row of
+// kQualities (case-sensitive, anywhere: 1080P60 holds 1080P). The main
+// window enables exactly the radio buttons of the labels found.
+using QualitiesFound = std::array<bool, kQualities.size()>;
+QualitiesFound ApplyQualities(std::string_view probeText);
 
 // Deletes site.bat, then site.ini; each until a deletion fails.
 void RemoveProbeFiles(std::string_view runDir);

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/process.h"
+#include "platform/window_class.h"
 #include "tests/support/build_file.h"
 #include "tests/support/byte_text.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/scratch_folder.h"
 #include "video/engine_command.h"
 
@@ -38,12 +39,7 @@ protected:
     {
         SetCurrentDirectoryA(savedCwd_);
         // An engine cut off by a bound may still hold its files for a while.
-        for (const std::string& dir : made_) {
-            for (int i = 0; i < 200 && GetFileAttributesA(dir.c_str()) != INVALID_FILE_ATTRIBUTES; ++i) {
-                if (i) Sleep(50);
-                RemoveTree(dir);
-            }
-        }
+        for (const std::string& dir : made_) PumpUntil([&dir] { return RemoveTree(dir); }, 10000);
     }
 
     // A run directory holding the engine as Cmd_Core.dll and the cmd folder.
@@ -83,14 +79,7 @@ class TickingWindow {
 public:
     TickingWindow()
     {
-        static const ATOM atom = [] {
-            WNDCLASSW windowClass{};
-            windowClass.lpfnWndProc = Procedure;
-            windowClass.hInstance = GetModuleHandleW(nullptr);
-            windowClass.lpszClassName = L"VantrelProbeTestWindow";
-            return RegisterClassW(&windowClass);
-        }();
-        (void)atom;
+        RegisterWindowClass({.name = L"VantrelProbeTestWindow", .procedure = Procedure});
         window_ = CreateWindowExW(0, L"VantrelProbeTestWindow", L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
                                   nullptr, GetModuleHandleW(nullptr), nullptr);
         SetTimer(window_, 1, 20, nullptr);
@@ -267,72 +256,6 @@ TEST_F(ProbeTest, RemoveProbeFilesDeletesBothAndEndsOnMissingOnes)
     // A missing cmd folder is no obstacle either.
     RemoveDirectoryA((runDir_ + "\\cmd").c_str());
     RemoveProbeFiles(runDir_);
-}
-
-class ApplyQualitiesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        parent_ = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-        ASSERT_NE(parent_, nullptr);
-        const wchar_t* labels[] = {L"1080P", L"720P", L"480P", L"360P"};
-        for (int i = 0; i < 4; ++i)
-            radios_[static_cast<size_t>(i)] = CreateWindowExW(
-                0, L"BUTTON", labels[i],
-                WS_CHILD | WS_VISIBLE | WS_DISABLED | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0), 10,
-                10 + 30 * i, 100, 24, parent_, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    void TearDown() override { DestroyWindow(parent_); }
-
-    std::string Enabled() const
-    {
-        std::string states;
-        for (HWND radio : radios_) states += IsWindowEnabled(radio) ? '1' : '0';
-        return states;
-    }
-
-    HWND parent_ = nullptr;
-    std::array<HWND, 4> radios_{};
-};
-
-TEST_F(ApplyQualitiesTest, EnablesExactlyTheLabelsFound)
-{
-    struct Case {
-        const char* probeText;
-        const char* enabled;
-    };
-    const Case cases[] = {
-        {"1080P\r\n720P\r\n", "1100"},
-        {"1080P 480P", "1010"},
-        {"1080P60", "1000"},
-        {"1080p 720p", "0000"},
-        {"", "0000"},
-        {"no qualities", "0000"},
-        {"360P480P720P1080P", "1111"},
-        {"x360Px", "0001"},
-        // The 1 is the second byte of a two-byte character: no label there.
-        {"\x81"
-         "1080P",
-         "0000"},
-        {"\x81\x40"
-         "1080P",
-         "1000"},
-    };
-    for (const Case& c : cases) {
-        ApplyQualities(c.probeText, radios_);
-        EXPECT_EQ(Enabled(), c.enabled) << c.probeText;
-    }
-}
-
-TEST_F(ApplyQualitiesTest, LeavesCheckedStatesAlone)
-{
-    ApplyQualities("720P", radios_);
-    SendMessageW(radios_[1], BM_SETCHECK, BST_CHECKED, 0);
-    ApplyQualities("1080P", radios_);
-    EXPECT_EQ(Enabled(), "1000");
-    EXPECT_EQ(SendMessageW(radios_[1], BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(SendMessageW(radios_[0], BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
 }  // namespace

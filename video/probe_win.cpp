@@ -1,8 +1,11 @@
 // The quality probe: writes and shell-opens cmd\site.bat, then polls cmd\site.ini.
 #include "video/probe.h"
 
+#include <windows.h>
+
 #include "platform/files.h"
-#include "platform/process.h"
+#include "platform/pumping_wait.h"
+#include "platform/shell_open.h"
 #include "text/text.h"
 #include "video/engine_command.h"
 
@@ -20,13 +23,7 @@ bool Ended(const Handle& process)
 
 }  // namespace
 
-std::string ProbeFolderPath(std::string_view runDir) { return std::string(runDir) + "\\cmd"; }
-
-std::string ProbeBatchPath(std::string_view runDir) { return std::string(runDir) + "\\cmd\\site.bat"; }
-
-std::string ProbeOutputPath(std::string_view runDir) { return std::string(runDir) + "\\cmd\\site.ini"; }
-
-std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD timeoutMs)
+std::string ProbeQualities(std::string_view runDir, std::string_view link, std::uint32_t timeoutMs)
 {
     if (!FitsInBatchLine(link)) return {};
     // The folder belongs to the installation; without it nothing can be run.
@@ -62,13 +59,6 @@ std::string ProbeQualities(std::string_view runDir, std::string_view link, DWORD
         if (!PumpingWait(kProbePollMs, process.Get())) return {};
     }
     return ReadProbeText(runDir);
-}
-
-void ApplyQualities(std::string_view probeText, const std::array<HWND, 4>& radios)
-{
-    for (const Quality& quality : kQualities)
-        EnableWindow(radios[static_cast<size_t>(quality.radio - 1)],
-                     TextFind(probeText, quality.label) != -1);
 }
 
 // Delete until a deletion fails. Windows refuses the second deletion of a name

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/internet_handle.h"
+#include "platform/handles.h"
 #include "web/cookies.h"
 #include "web/request_head.h"
 #include "web/url.h"

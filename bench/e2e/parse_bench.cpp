@@ -24,6 +24,7 @@
 
 #include <jpeglib.h>
 
+#include "platform/handles.h"
 #include "tests/e2e/program_driver.h"
 #include "tests/support/test_server_client.h"
 #include "ui/control_ids.h"
@@ -104,10 +105,9 @@ double EngineThroughCmd(const e2e::RunDirectory& run, const std::wstring& batch)
     info.nShow = SW_HIDE;
     const double start = Now();
     if (!ShellExecuteExW(&info) || !info.hProcess) return -1;
-    WaitForSingleObject(info.hProcess, 30000);
-    const double took = Now() - start;
-    CloseHandle(info.hProcess);
-    return took;
+    const Handle process(info.hProcess);
+    WaitForSingleObject(process.Get(), 30000);
+    return Now() - start;
 }
 
 struct ParseSample {

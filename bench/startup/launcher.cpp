@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
+
 namespace {
 
 struct Sample {
@@ -37,15 +39,6 @@ SIZE_T CommittedPrivateBytes(HANDLE process)
     return total;
 }
 
-struct ProcessOwner {
-    PROCESS_INFORMATION info = {};
-    ~ProcessOwner()
-    {
-        if (info.hThread) CloseHandle(info.hThread);
-        if (info.hProcess) CloseHandle(info.hProcess);
-    }
-};
-
 BOOL CALLBACK CloseWindowOf(HWND window, LPARAM processId)
 {
     DWORD owner = 0;
@@ -68,37 +61,38 @@ bool RunOnce(const std::string& exe, Sample& sample)
     std::string commandLine = "\"" + exe + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    ProcessOwner process;
+    PROCESS_INFORMATION info = {};
 
     LARGE_INTEGER start, idle;
     QueryPerformanceCounter(&start);
     if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                        &startup, &process.info)) {
+                        &startup, &info)) {
         std::fprintf(stderr, "cannot start %s (error %lu)\n", exe.c_str(), GetLastError());
         return false;
     }
-    const DWORD waited = WaitForInputIdle(process.info.hProcess, 30000);
+    const ProcessHandles process(info);
+    const DWORD waited = WaitForInputIdle(process.process.Get(), 30000);
     QueryPerformanceCounter(&idle);
     if (waited != 0) {
         std::fprintf(stderr, "%s did not become idle (%lu)\n", exe.c_str(), waited);
-        TerminateProcess(process.info.hProcess, 1);
+        TerminateProcess(process.process.Get(), 1);
         return false;
     }
     sample.milliseconds = Seconds(start, idle) * 1000;
 
     PROCESS_MEMORY_COUNTERS_EX memory = {};
     memory.cb = sizeof memory;
-    GetProcessMemoryInfo(process.info.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+    GetProcessMemoryInfo(process.process.Get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
                          sizeof memory);
     sample.privateBytes =
-        memory.PrivateUsage ? memory.PrivateUsage : CommittedPrivateBytes(process.info.hProcess);
+        memory.PrivateUsage ? memory.PrivateUsage : CommittedPrivateBytes(process.process.Get());
     sample.workingSetBytes = memory.WorkingSetSize;
 
-    EnumWindows(CloseWindowOf, static_cast<LPARAM>(process.info.dwProcessId));
-    if (WaitForSingleObject(process.info.hProcess, 10000) != WAIT_OBJECT_0) {
+    EnumWindows(CloseWindowOf, static_cast<LPARAM>(process.processId));
+    if (WaitForSingleObject(process.process.Get(), 10000) != WAIT_OBJECT_0) {
         std::fprintf(stderr, "%s did not close; ended it\n", exe.c_str());
-        TerminateProcess(process.info.hProcess, 1);
-        WaitForSingleObject(process.info.hProcess, 5000);
+        TerminateProcess(process.process.Get(), 1);
+        WaitForSingleObject(process.process.Get(), 5000);
     }
     return true;
 }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/mp4/files.h"
-#include "platform/handle.h"
+#include "platform/handles.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/mp4/files.h"
 #include "engine/mp4/test_media.h"
-#include "platform/handle.h"
+#include "platform/handles.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {

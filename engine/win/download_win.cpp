@@ -15,7 +15,7 @@
 #include "engine/win/run_win.h"
 #include "engine/win/transfer_win.h"
 #include "engine/win/wide.h"
-#include "platform/handle.h"
+#include "platform/handles.h"
 
 namespace {
 

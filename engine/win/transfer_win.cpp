@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "engine/core/streams.h"
-#include "platform/handle.h"
+#include "platform/handles.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/e2e/program_driver.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/test_server_client.h"
 #include "ui/control_ids.h"
 #include "video/probe.h"
@@ -161,16 +162,15 @@ protected:
         return seen;
     }
 
-    // Nothing else is on the screen, and nothing comes: no message box, no
-    // download-started window, and the main window takes input.
+    // Nothing else is on the screen, and nothing comes: once everything
+    // posted to the program has been handled, no message box and no
+    // download-started window exists, and the main window takes input.
     void ExpectNothingShown() const
     {
         EXPECT_TRUE(program_->Settle());
-        Sleep(300);
-        const std::vector<MessageBoxSeen> boxes = program_->MessageBoxes();
-        EXPECT_TRUE(boxes.empty()) << Seen(boxes.front());
-        EXPECT_EQ(program_->DownloadStartedWindow(), nullptr);
-        EXPECT_TRUE(program_->IsMainWindowEnabled());
+        EXPECT_TRUE(program_->ShowsNothing())
+            << (program_->MessageBoxes().empty() ? std::wstring(L"a window")
+                                                 : Seen(program_->MessageBoxes().front()));
     }
 
     std::vector<bool> RadiosEnabled() const
@@ -195,11 +195,10 @@ protected:
         EXPECT_FALSE(program_->IsMainWindowEnabled()) << "the download-started window is modal";
         // The engine runs on its own; its record is whole once it holds six lines.
         std::vector<std::string> arguments;
-        for (int i = 0; i < 200; ++i) {
+        PumpUntil([&] {
             arguments = run_->DownloadArguments().value_or(std::vector<std::string>{});
-            if (arguments.size() >= 6) break;
-            Sleep(50);
-        }
+            return arguments.size() >= 6;
+        });
         EXPECT_TRUE(program_->CloseDownloadStartedWindow(window));
         return arguments;
     }
@@ -224,9 +223,10 @@ TEST_F(EndToEnd, ParseShowsTheCoverAndEnablesTheQualitiesTheEngineFound)
 
     EXPECT_EQ(RadiosEnabled(), (std::vector<bool>{true, false, true, false}));
     COLORREF shown = CLR_INVALID;
-    for (int i = 0; i < 20 && !CloseColours(shown, red); ++i)
-        shown = program_->ScreenColourAtCentreOf(IDC_预览图片框);
-    EXPECT_TRUE(CloseColours(shown, red)) << std::hex << shown;
+    EXPECT_TRUE(PumpUntil([&] {
+        return CloseColours(shown = program_->ScreenColourAtCentreOf(IDC_预览图片框), red);
+    })) << std::hex
+        << shown;
 
     // The lookup for the id, then the picture at the address it gave.
     ASSERT_EQ(test_server::RequestCount(port_), 2);
@@ -338,9 +338,7 @@ TEST_F(EndToEnd, SecondPressDuringAParseStartsNothing)
     ASSERT_TRUE(program_->SetLink(kLink));
     ASSERT_TRUE(program_->Click(IDC_解析按钮));
     // The engine is running: the parse waits for it, with the window live.
-    bool engineRunning = false;
-    for (int i = 0; i < 300 && !(engineRunning = !run_->EngineCalls().empty()); ++i) Sleep(20);
-    ASSERT_TRUE(engineRunning);
+    ASSERT_TRUE(PumpUntil([&] { return !run_->EngineCalls().empty(); }));
     EXPECT_TRUE(program_->Settle(2000)) << "the window does not handle events during the probe";
     EXPECT_TRUE(program_->MessageBoxes().empty());
     EXPECT_FALSE(program_->IsEnabled(IDC_解析按钮)) << "解析视频 takes presses during a parse";
@@ -459,10 +457,10 @@ TEST_F(EndToEnd, QuoteInTheFolderStartsNothingAndShowsNothing)
     ASSERT_TRUE(program_->SetText(IDC_视频保存路径编辑框, L"C:\\My \"Videos\""));
     run_->ForgetEngineRecords();
 
+    const int started = program_->ProcessesStarted();
     ASSERT_TRUE(program_->Click(IDC_下载视频按钮));
     ExpectNothingShown();
-    Sleep(700);  // an engine started by mistake would have recorded itself by now
-    EXPECT_TRUE(run_->EngineCalls().empty());
+    EXPECT_EQ(program_->ProcessesStarted(), started) << "an engine was started";
     EXPECT_TRUE(program_->IsChecked(IDC_单选框2));
 }
 
@@ -479,8 +477,7 @@ TEST_F(EndToEnd, DownloadBeforeAnyParseAsksForOne)
     EXPECT_EQ(program_->DownloadStartedWindow(), nullptr);
     EXPECT_TRUE(program_->AnswerMessageBox(*box));
     ExpectNothingShown();
-    Sleep(700);
-    EXPECT_TRUE(run_->EngineCalls().empty());
+    EXPECT_EQ(program_->ProcessesStarted(), 0) << "an engine was started";
 }
 
 // ---- Save cover ----
@@ -496,9 +493,10 @@ TEST_F(EndToEnd, SaveCoverWritesTheShownPictureUnderTheNameFromTheReply)
     ASSERT_TRUE(program_->SetLink(kLink));
     ASSERT_EQ(Seen(Parse()), std::vector<std::wstring>{kParseDone});
     COLORREF shown = CLR_INVALID;
-    for (int i = 0; i < 20 && !CloseColours(shown, green); ++i)
-        shown = program_->ScreenColourAtCentreOf(IDC_预览图片框);
-    EXPECT_TRUE(CloseColours(shown, green)) << std::hex << shown;
+    EXPECT_TRUE(PumpUntil([&] {
+        return CloseColours(shown = program_->ScreenColourAtCentreOf(IDC_预览图片框), green);
+    })) << std::hex
+        << shown;
 
     const std::wstring folder = *run_ / L"File";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));

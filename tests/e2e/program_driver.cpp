@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tests/support/build_file.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/scratch_folder.h"
 #include "ui/control_ids.h"
 #include "ui/download_started_window.h"
@@ -14,15 +15,18 @@ namespace e2e {
 
 namespace {
 
-// Answers from the program's thread come at once when it is idle; a slow one
-// means it hangs, and the driver must not hang with it.
-constexpr UINT kSendTimeoutMs = 5000;
+// Answers from the program's thread come at once when it is idle; one that
+// takes this long means it hangs, and the driver must not hang with it. Not
+// SMTO_ABORTIFHUNG: that gives up at once on a thread that has not taken a
+// message for five seconds, which a program still starting on a loaded
+// machine has not.
+constexpr UINT kSendTimeoutMs = 10000;
 
 bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result = nullptr)
 {
     DWORD_PTR answer = 0;
     const bool sent =
-        SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &answer) != 0;
+        SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, kSendTimeoutMs, &answer) != 0;
     if (result) *result = answer;
     return sent;
 }
@@ -44,22 +48,23 @@ DWORD ProcessOf(HWND window)
 struct WindowSearch {
     DWORD process;
     std::wstring className;
+    bool visibleOnly;
     std::vector<HWND> found;
 };
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
 {
     auto* search = reinterpret_cast<WindowSearch*>(param);
-    if (ProcessOf(window) == search->process && IsWindowVisible(window) &&
+    if (ProcessOf(window) == search->process && (!search->visibleOnly || IsWindowVisible(window)) &&
         ClassOf(window) == search->className)
         search->found.push_back(window);
     return TRUE;
 }
 
-// The process's visible top-level windows of one class.
-std::vector<HWND> TopLevelWindows(DWORD process, const std::wstring& className)
+// The process's top-level windows of one class: those on the screen, or all.
+std::vector<HWND> TopLevelWindows(DWORD process, const std::wstring& className, bool visibleOnly = true)
 {
-    WindowSearch search{process, className, {}};
+    WindowSearch search{process, className, visibleOnly, {}};
     EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -99,12 +104,7 @@ std::wstring CaptionOf(HWND window)
 
 bool WaitUntilGone(HWND window, DWORD timeoutMs)
 {
-    const DWORD start = GetTickCount();
-    while (IsWindow(window) && IsWindowVisible(window)) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(10);
-    }
-    return true;
+    return PumpUntil([window] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -188,27 +188,25 @@ std::string AnsiFromWide(const std::wstring& wide)
 bool ReadFileBytes(const std::wstring& path, std::string& bytes)
 {
     bytes.clear();
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    const Handle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
     char buffer[65536];
     DWORD n = 0;
     bool ok = true;
-    while ((ok = ReadFile(file, buffer, sizeof buffer, &n, nullptr) != 0) && n > 0) bytes.append(buffer, n);
-    CloseHandle(file);
+    while ((ok = ReadFile(file.Get(), buffer, sizeof buffer, &n, nullptr) != 0) && n > 0)
+        bytes.append(buffer, n);
     return ok;
 }
 
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
 {
-    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    const Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
-    CloseHandle(file);
-    return ok;
+    return WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
 }
 
 bool FileExists(const std::wstring& path)
@@ -235,7 +233,7 @@ RunDirectory::RunDirectory(const std::wstring& program, const std::wstring& engi
 RunDirectory::~RunDirectory()
 {
     // An engine the program started may still hold its files for a moment.
-    for (int i = 0; i < 100 && !RemoveTree(path_); ++i) Sleep(50);
+    PumpUntil([this] { return RemoveTree(path_); }, 5000);
 }
 
 bool RunDirectory::WriteEngineScript(const std::string& script) const
@@ -287,29 +285,40 @@ RunningProgram::RunningProgram(const std::wstring& runDir)
     std::wstring commandLine = L"\"" + exe + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, L"C:\\windows",
-                        &startup, &process_)) {
-        process_ = {};
+    job_.Reset(CreateJobObjectW(nullptr, nullptr));
+    PROCESS_INFORMATION info{};
+    // Suspended until it is in the job, so that it starts nothing outside it.
+    if (!job_ || !CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                                 nullptr, L"C:\\windows", &startup, &info))
+        return;
+    process_ = ProcessHandles(info);
+    if (!AssignProcessToJobObject(job_.Get(), process_.process.Get())) {
+        TerminateProcess(process_.process.Get(), 1);
         return;
     }
-    WaitForInputIdle(process_.hProcess, 10000);
-    for (int i = 0; i < 300 && !main_; ++i) {
-        const std::vector<HWND> windows = TopLevelWindows(process_.dwProcessId, kMainWindowClass);
-        if (!windows.empty())
-            main_ = windows.front();
-        else if (WaitForSingleObject(process_.hProcess, 50) == WAIT_OBJECT_0)
-            break;
-    }
+    ResumeThread(process_.thread.Get());
+    PumpUntil([this] {
+        const std::vector<HWND> windows = TopLevelWindows(process_.processId, kMainWindowClass);
+        if (!windows.empty()) main_ = windows.front();
+        return main_ || WaitForSingleObject(process_.process.Get(), 0) == WAIT_OBJECT_0;
+    });
+    // The window shows before the event loop runs: wait for the loop.
+    if (main_) WaitForInputIdle(process_.process.Get(), kPumpTimeoutMs);
     if (main_ && UnderWine()) unixStat_ = UnixStatFileOf(exe);
 }
 
 RunningProgram::~RunningProgram()
 {
-    if (process_.hProcess) {
-        if (!closed_) Close();
-        CloseHandle(process_.hThread);
-        CloseHandle(process_.hProcess);
-    }
+    if (process_.process && !closed_) Close();
+}
+
+int RunningProgram::ProcessesStarted() const
+{
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!QueryInformationJobObject(job_.Get(), JobObjectBasicAccountingInformation, &accounting,
+                                   sizeof accounting, nullptr))
+        return -1;
+    return static_cast<int>(accounting.TotalProcesses) - 1;  // the program itself
 }
 
 HWND RunningProgram::Control(int id) const
@@ -374,21 +383,19 @@ bool RunningProgram::Settle(DWORD timeoutMs) const
     if (!Send(box, EM_GETSEL, 0, 0, &selection)) return false;
     const WPARAM marker = LOWORD(selection) == 1 ? 2 : 1;
     if (!PostMessageW(box, EM_SETSEL, marker, marker)) return false;
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start <= timeoutMs) {
-        if (Send(box, EM_GETSEL, 0, 0, &selection) && LOWORD(selection) == marker &&
-            HIWORD(selection) == marker)
-            return true;
-        Sleep(5);
-    }
-    return false;
+    return PumpUntil(
+        [&] {
+            return Send(box, EM_GETSEL, 0, 0, &selection) && LOWORD(selection) == marker &&
+                   HIWORD(selection) == marker;
+        },
+        timeoutMs, 5);
 }
 
 std::vector<MessageBoxSeen> RunningProgram::MessageBoxes() const
 {
     std::vector<MessageBoxSeen> boxes;
-    if (!process_.hProcess) return boxes;
-    for (HWND window : TopLevelWindows(process_.dwProcessId, L"#32770")) {
+    if (!process_.process) return boxes;
+    for (HWND window : TopLevelWindows(process_.processId, L"#32770")) {
         MessageBoxSeen box;
         box.window = window;
         box.title = CaptionOf(window);
@@ -404,15 +411,23 @@ std::vector<MessageBoxSeen> RunningProgram::MessageBoxes() const
     return boxes;
 }
 
+bool RunningProgram::ShowsNothing() const
+{
+    return process_.process && TopLevelWindows(process_.processId, L"#32770", false).empty() &&
+           TopLevelWindows(process_.processId, kDownloadStartedClass, false).empty() && IsMainWindowEnabled();
+}
+
 std::optional<MessageBoxSeen> RunningProgram::WaitForMessageBox(DWORD timeoutMs, DWORD pollMs) const
 {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        std::vector<MessageBoxSeen> boxes = MessageBoxes();
-        if (!boxes.empty()) return boxes.front();
-        if (GetTickCount() - start > timeoutMs) return std::nullopt;
-        if (WaitForSingleObject(process_.hProcess, pollMs) == WAIT_OBJECT_0) return std::nullopt;
-    }
+    std::vector<MessageBoxSeen> boxes;
+    PumpUntil(
+        [&] {
+            boxes = MessageBoxes();
+            return !boxes.empty() || WaitForSingleObject(process_.process.Get(), 0) == WAIT_OBJECT_0;
+        },
+        timeoutMs, pollMs);
+    if (boxes.empty()) return std::nullopt;
+    return boxes.front();
 }
 
 bool RunningProgram::AnswerMessageBox(const MessageBoxSeen& box, DWORD timeoutMs) const
@@ -422,24 +437,26 @@ bool RunningProgram::AnswerMessageBox(const MessageBoxSeen& box, DWORD timeoutMs
 
 HWND RunningProgram::DownloadStartedWindow() const
 {
-    if (!process_.hProcess) return nullptr;
-    const std::vector<HWND> windows = TopLevelWindows(process_.dwProcessId, kDownloadStartedClass);
+    if (!process_.process) return nullptr;
+    const std::vector<HWND> windows = TopLevelWindows(process_.processId, kDownloadStartedClass);
     return windows.empty() ? nullptr : windows.front();
 }
 
 HWND RunningProgram::WaitForDownloadStartedWindow(DWORD timeoutMs) const
 {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (const HWND window = DownloadStartedWindow()) return window;
-        if (GetTickCount() - start > timeoutMs) return nullptr;
-        if (WaitForSingleObject(process_.hProcess, 10) == WAIT_OBJECT_0) return nullptr;
-    }
+    HWND window = nullptr;
+    PumpUntil(
+        [&] {
+            window = DownloadStartedWindow();
+            return window || WaitForSingleObject(process_.process.Get(), 0) == WAIT_OBJECT_0;
+        },
+        timeoutMs);
+    return window;
 }
 
 bool RunningProgram::CloseDownloadStartedWindow(HWND window, DWORD timeoutMs) const
 {
-    const HWND ok = GetDlgItem(window, download_started::按钮1);
+    const HWND ok = GetDlgItem(window, IDC_DOWNLOAD_STARTED_按钮1);
     return ok && PostMessageW(ok, BM_CLICK, 0, 0) && WaitUntilGone(window, timeoutMs);
 }
 
@@ -452,10 +469,9 @@ COLORREF RunningProgram::ScreenColourAtCentreOf(int id) const
     SetWindowPos(main_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Settle();
-    Sleep(100);
-    const HDC screen = GetDC(nullptr);
-    const COLORREF colour = GetPixel(screen, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    ReleaseDC(nullptr, screen);
+    const WindowDc screen(nullptr);
+    const COLORREF colour =
+        GetPixel(screen.Get(), (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     SetWindowPos(main_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return colour;
 }
@@ -464,7 +480,7 @@ ULONGLONG RunningProgram::CpuTime() const
 {
     if (UnderWine()) return unixStat_.empty() ? 0 : UnixCpuTime(unixStat_);
     FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process_.hProcess, &created, &exited, &kernel, &user)) return 0;
+    if (!GetProcessTimes(process_.process.Get(), &created, &exited, &kernel, &user)) return 0;
     const auto value = [](const FILETIME& t) {
         return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime;
     };
@@ -473,26 +489,28 @@ ULONGLONG RunningProgram::CpuTime() const
 
 bool RunningProgram::Close(DWORD timeoutMs)
 {
-    if (!process_.hProcess || closed_) return false;
+    const HANDLE process = process_.process.Get();
+    if (!process || closed_) return false;
     closed_ = true;
     if (!main_) timeoutMs = 0;  // it never showed its window: nothing to close
-    const DWORD start = GetTickCount();
     bool asked = false;
-    while (GetTickCount() - start <= timeoutMs) {
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0) break;
-        // A command still at work may show one more box after the last.
-        for (const MessageBoxSeen& box : MessageBoxes()) PostMessageW(box.window, WM_COMMAND, IDOK, 0);
-        if (const HWND window = DownloadStartedWindow()) PostMessageW(window, WM_CLOSE, 0, 0);
-        if (!asked && main_ && IsWindowEnabled(main_)) asked = PostMessageW(main_, WM_CLOSE, 0, 0) != 0;
-        WaitForSingleObject(process_.hProcess, 50);
-    }
-    if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
-        TerminateProcess(process_.hProcess, 1);
-        WaitForSingleObject(process_.hProcess, 5000);
+    PumpUntil(
+        [&] {
+            if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return true;
+            // A command still at work may show one more box after the last.
+            for (const MessageBoxSeen& box : MessageBoxes()) PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+            if (const HWND window = DownloadStartedWindow()) PostMessageW(window, WM_CLOSE, 0, 0);
+            if (!asked && main_ && IsWindowEnabled(main_)) asked = PostMessageW(main_, WM_CLOSE, 0, 0) != 0;
+            return false;
+        },
+        timeoutMs, 50);
+    if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, 5000);
         return false;
     }
     DWORD code = 1;
-    GetExitCodeProcess(process_.hProcess, &code);
+    GetExitCodeProcess(process, &code);
     return asked && code == 0;
 }
 

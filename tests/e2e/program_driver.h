@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/handles.h"
 #include "tests/support/scratch_folder.h"
 
 namespace e2e {
@@ -83,7 +84,8 @@ struct MessageBoxSeen {
 class RunningProgram {
 public:
     // Starts <runDir>\Vantrel.exe (from another current directory, as a
-    // shortcut would) and waits for its main window.
+    // shortcut would) in a job object of its own, which counts every process
+    // it starts, and waits for its main window.
     explicit RunningProgram(const std::wstring& runDir);
     // Closes the program as Close() does, if still running.
     ~RunningProgram();
@@ -93,7 +95,10 @@ public:
     // False when the process did not start or showed no main window.
     bool Started() const { return main_ != nullptr; }
     HWND MainWindow() const { return main_; }
-    HANDLE Process() const { return process_.hProcess; }
+    HANDLE Process() const { return process_.process.Get(); }
+    // How many processes the program has started so far, directly or not
+    // (the probe's command interpreter and its engine, a download's engine).
+    int ProcessesStarted() const;
 
     // A control of the main window by its ID (IDC_...), wherever it is nested.
     HWND Control(int id) const;
@@ -119,6 +124,10 @@ public:
 
     // Message boxes of the program that are on the screen now.
     std::vector<MessageBoxSeen> MessageBoxes() const;
+    // Once Settle() has returned, a handler that shows a message box or the
+    // download-started window has made it already, shown or not yet: true
+    // when there is none, visible or not, and the main window takes input.
+    bool ShowsNothing() const;
     // The first message box to show within `timeoutMs`.
     std::optional<MessageBoxSeen> WaitForMessageBox(DWORD timeoutMs = 15000, DWORD pollMs = 10) const;
     // Presses OK (IDOK) and waits for the box to go; false when it stays.
@@ -131,7 +140,9 @@ public:
     bool CloseDownloadStartedWindow(HWND window, DWORD timeoutMs = 5000) const;
 
     // The colour on the screen at the centre of a control, with the main
-    // window brought to the top first; CLR_INVALID when it cannot be read.
+    // window brought to the top and painted first; CLR_INVALID when it
+    // cannot be read. The screen may show it a moment later: wait for the
+    // colour wanted with PumpUntil.
     COLORREF ScreenColourAtCentreOf(int id) const;
 
     // CPU time (user and kernel) that the process has used, in 100 ns units
@@ -145,7 +156,8 @@ public:
     bool Close(DWORD timeoutMs = 15000);
 
 private:
-    PROCESS_INFORMATION process_{};
+    ProcessHandles process_;
+    Handle job_;
     HWND main_ = nullptr;
     bool closed_ = false;
     std::wstring unixStat_;  // under Wine: where the process's CPU time is read

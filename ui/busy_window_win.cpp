@@ -1,5 +1,5 @@
 // The busy look of the main window: a subclass that answers WM_SETCURSOR while a command runs.
-#include "commands/busy_window.h"
+#include "ui/busy_window.h"
 
 #include <commctrl.h>
 

@@ -1,14 +1,9 @@
-// The program-wide texts and the exit-routine list.
-#include "app/globals.h"
+// The exit-routine list.
+#include "app/exit_routines.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
-
-std::string VideoId;
-std::string CoverReply;
-std::string CoverUrl;
-std::string BrowseStartPath;
 
 namespace {
 
@@ -20,20 +15,7 @@ std::vector<ExitRoutine>& ExitRoutines()
     return routines;
 }
 
-void Release(std::string& text)
-{
-    if (!text.empty()) std::string().swap(text);  // gives the memory back, not just the length
-}
-
 }  // namespace
-
-void ReleaseGlobals()
-{
-    Release(BrowseStartPath);
-    Release(VideoId);
-    Release(CoverReply);
-    Release(CoverUrl);
-}
 
 void AddExitRoutine(ExitRoutine routine)
 {

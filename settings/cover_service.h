@@ -2,5 +2,5 @@
 #pragma once
 
 // Scheme and host of the cover-lookup service, plain HTTP, no trailing "/".
-// Defined in app/settings_win.cpp from the build's settings.
+// Defined in settings/cover_service.cpp from the build's settings.
 extern const char CoverServiceAddress[];

@@ -1,5 +1,5 @@
-// Tests of the exit-routine list and ReleaseGlobals.
-#include "app/globals.h"
+// Tests of the exit-routine list.
+#include "app/exit_routines.h"
 
 #include <gtest/gtest.h>
 
@@ -42,21 +42,6 @@ TEST(ExitRoutines, RoutineRegisteringAnotherDoesNotRerunTheList)
     EXPECT_EQ(calls, "A1");
     RunExitRoutines();
     EXPECT_EQ(calls, "A13");
-}
-
-TEST(Globals, ReleaseGlobalsEmptiesAllFourAndFreesTheirMemory)
-{
-    VideoId = "BV1xx411c7mD";
-    CoverReply = std::string(1000, 'r');
-    CoverUrl = "http://i0.example/cover.jpg";
-    BrowseStartPath = "C:\\Videos";
-    ReleaseGlobals();
-    for (const std::string* text : {&VideoId, &CoverReply, &CoverUrl, &BrowseStartPath}) {
-        EXPECT_TRUE(text->empty());
-        EXPECT_LT(text->capacity(), 1000u);
-    }
-    ReleaseGlobals();  // again, with nothing to release
-    EXPECT_TRUE(VideoId.empty());
 }
 
 }  // namespace
