@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/last_parse.h"
+#include "platform/ansi_code_page.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/run_directory.h"
@@ -31,6 +32,7 @@ struct World {
     std::function<void()> duringProbe;
     bool startSucceeds = true;
     std::map<std::string, ByteBlock> files;
+    unsigned codePage = 936;  // the system's ANSI code page
 };
 World world;
 
@@ -46,6 +48,8 @@ std::string Line(std::string_view what, std::string_view detail)
 const char CoverServiceAddress[] = "http://cover.test:8080";
 
 std::string RunDirectoryAnsi() { return "C:\\Vantrel 2"; }
+
+CodePage AnsiCodePage() { return KnownCodePage(world.codePage); }
 
 void LookUpCover(std::string_view serviceAddress, std::string_view videoId, std::string& reply,
                  std::string& coverUrl)
@@ -367,6 +371,29 @@ TEST_F(CommandsTest, DownloadWithAQuoteInTheLinkOrFolderDoesNothing)
     }
 }
 
+TEST_F(CommandsTest, DownloadLineFollowsTheSystemsCodePage)
+{
+    view.checked = {false, false, true, false};
+    // 0xE9 0x5C: "é\" on code page 1252, one character on 936.
+    view.videoFolder = "C:\\Jos\xE9\\";
+    view.link = "https://x/BV1";
+    const std::string head = "\"C:\\Vantrel 2\\Cmd_Core.dll\" -f 32 -o \"C:\\Jos\xE9\\";
+    const char* const tail = "\" -p \"https://x/BV1\"";
+    world.codePage = 1252;
+    OnDownload(view);
+    EXPECT_EQ(world.log, (Log{"start " + head + "\\" + tail, "download-started window"}));
+
+    world = World{};
+    world.codePage = 936;
+    OnDownload(view);
+    EXPECT_EQ(world.log, (Log{"start " + head + tail, "download-started window"}));
+
+    world = World{};
+    view.videoFolder = "C:\\\xBE";  // ends in half a character on 936
+    OnDownload(view);
+    EXPECT_TRUE(world.log.empty());
+}
+
 // ---- Save cover ----
 
 TEST_F(CommandsTest, SaveCoverRefusesThePlaceholderEvenAfterAParse)
@@ -408,6 +435,19 @@ TEST_F(CommandsTest, SaveCoverWritesNothingAndSaysNothingForNamesThatAreNoPlainF
         OnSaveCover(view);
         EXPECT_TRUE(world.log.empty());
     }
+}
+
+TEST_F(CommandsTest, SaveCoverReadsTheNameByTheSystemsCodePage)
+{
+    // 0x95 0x5C is one character on 936, a bullet and a backslash on 1252.
+    CoverReply = "{\"url\":\"http://i0.test/archive/\x95\\cover.jpg\"}";
+    world.codePage = 1252;
+    OnSaveCover(view);
+    EXPECT_TRUE(world.log.empty());
+
+    world.codePage = 936;
+    OnSaveCover(view);
+    EXPECT_EQ(world.log, Log{"write C:\\Vantrel 2\\File\\\x95\\cover.jpg"});
 }
 
 }  // namespace

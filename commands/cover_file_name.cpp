@@ -5,9 +5,6 @@
 
 namespace {
 
-bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
-
 bool IsForbiddenByte(unsigned char b)
 {
     if (b < 0x20 || b == 0x7F) return true;
@@ -54,28 +51,23 @@ bool IsDeviceName(std::string_view name)
 
 }  // namespace
 
-// The name is walked by characters of code page 936, because that is how
-// Windows reads it: an ANSI path is converted to UTF-16 character by
-// character before anything looks for separators. So the second byte of a
-// two-byte character, which can be 0x5C or 0x7C ("\x95\x5C" is one Chinese
-// character), is part of that character and no backslash or bar; refusing
-// every 0x5C would turn away good Chinese names. A lead byte without a valid
-// second byte behind it is refused, so no converter can take a following
-// separator or quote either as its own character or as part of a pair.
-// The lead range is code page 936's own (0x81-0xFE): 0x80 stands alone there,
-// so "\x80\x5C" holds a real backslash.
-bool IsBareFileName(std::string_view name)
+// The name is walked by characters of the code page Windows will read it
+// in: an ANSI path is converted to UTF-16 character by character before
+// anything looks for separators. So the second byte of a two-byte character,
+// which can be 0x5C or 0x7C ("\x95\x5C" is one Chinese character in 936), is
+// part of that character and no backslash or bar; refusing every 0x5C would
+// turn away good Chinese names. In 1252 the same bytes are a bullet and a
+// backslash. A lead byte without a trail byte behind it is refused, so no
+// converter can take a following separator or quote either as its own
+// character or as part of a pair.
+bool IsBareFileName(std::string_view name, const CodePage& codePage)
 {
     if (name.empty() || name == "." || name == "..") return false;
+    if (!IsWholeText(name, codePage)) return false;
     for (std::size_t i = 0; i < name.size();) {
-        const auto b = static_cast<unsigned char>(name[i]);
-        if (IsLeadByte(b)) {
-            if (i + 1 >= name.size() || !IsTrailByte(static_cast<unsigned char>(name[i + 1]))) return false;
-            i += 2;
-        } else {
-            if (IsForbiddenByte(b)) return false;
-            i += 1;
-        }
+        const std::size_t length = CharLengthAt(name, i, codePage);
+        if (length == 1 && IsForbiddenByte(static_cast<unsigned char>(name[i]))) return false;
+        i += length;
     }
     // Windows drops trailing dots and spaces, so "x.jpg." would be written as
     // "x.jpg". Neither byte can be the second half of a character.

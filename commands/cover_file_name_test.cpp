@@ -83,10 +83,42 @@ TEST(IsBareFileName, Table)
         {"\x95\x1F.jpg", false},
         {"\x95\xFF.jpg", false},
     };
+    const CodePage cp936 = KnownCodePage(936);
     for (const auto& c : cases) {
         SCOPED_TRACE("name: " + c.name);
-        EXPECT_EQ(IsBareFileName(c.name), c.bare);
+        EXPECT_EQ(IsBareFileName(c.name, cp936), c.bare);
     }
+}
+
+// The same bytes are another name in another code page: Windows reads the
+// name by the system's own.
+TEST(IsBareFileName, ByCodePage)
+{
+    const struct {
+        std::string name;
+        bool bare936, bare1252, bare932;
+    } cases[] = {
+        {"\x95\\cover.jpg", true, false, true},  // a bullet and a backslash in 1252
+        {"\x95|cover.jpg", true, false, true},   // a bullet and a bar in 1252
+        {"Jos\xE9.jpg", false, true, false},     // 0xE9 needs a second byte in 936 and 932
+        {"\xE9\xA1.jpg", true, true, true},
+        {"\xB1\x5C.jpg", true, false, false},  // a half-width katakana and a backslash in 932
+        {"\xB1.jpg", false, true, true},
+        {"\x80\x5C.jpg", false, false, false},  // 0x80 is a character of its own in all three
+        {"\xFD\x5C.jpg", true, false, false},
+        {"x.jpg\xA1\xA1", true, true, true},
+        {"x\x81", false, true, false},
+    };
+    const CodePage cp936 = KnownCodePage(936), cp1252 = KnownCodePage(1252), cp932 = KnownCodePage(932);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("name: " + c.name);
+        EXPECT_EQ(IsBareFileName(c.name, cp936), c.bare936);
+        EXPECT_EQ(IsBareFileName(c.name, cp1252), c.bare1252);
+        EXPECT_EQ(IsBareFileName(c.name, cp932), c.bare932);
+    }
+    // 0x5C is no second byte in 949: Windows would read a backslash there.
+    EXPECT_FALSE(IsBareFileName("\x81\x5C.jpg", KnownCodePage(949)));
+    EXPECT_TRUE(IsBareFileName("\x81\x41.jpg", KnownCodePage(949)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "platform/ansi_code_page.h"
 #include "platform/process.h"
 #include "platform/run_directory.h"
 #include "video/engine_command.h"
@@ -23,9 +24,11 @@ void OnDownload(CommandView& view)
 
     const std::string link = view.Link();
     const std::string folder = view.VideoFolder();
-    if (!FitsInQuotes(link) || !FitsInQuotes(folder)) return;
+    // The engine's C runtime splits the line by the system's code page.
+    const CodePage codePage = AnsiCodePage();
+    if (!FitsInQuotes(link, codePage) || !FitsInQuotes(folder, codePage)) return;
 
     // Whether the engine started is not looked at: the window says the same.
-    StartProcess(DownloadModeLine(RunDirectoryAnsi(), *chosen, folder, link));
+    StartProcess(DownloadModeLine(RunDirectoryAnsi(), *chosen, folder, link, codePage));
     view.ShowDownloadStarted();
 }

@@ -4,6 +4,7 @@
 #include "commands/commands.h"
 #include "commands/cover_file_name.h"
 #include "commands/last_parse.h"
+#include "platform/ansi_code_page.h"
 #include "platform/files.h"
 #include "video/cover.h"
 
@@ -15,8 +16,8 @@ void OnSaveCover(CommandView& view)
         return;
     }
     // The name comes from the service's reply: anything but a plain file in
-    // the cover folder is refused, silently.
+    // the cover folder, as Windows reads the name, is refused, silently.
     const std::string name = CoverFileName(CoverReply);
-    if (!IsBareFileName(name)) return;
+    if (!IsBareFileName(name, AnsiCodePage())) return;
     WriteWholeFile(view.CoverFolder() + "\\" + name, view.PreviewPicture());
 }

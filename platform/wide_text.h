@@ -17,6 +17,12 @@ std::wstring WideFromProgramText(std::string_view gbk);
 std::wstring WideFromAnsi(std::string_view ansi);
 std::string AnsiFromWide(std::wstring_view wide);
 
+// An ANSI text in the OEM code page, the one the command interpreter reads
+// batch files in (850 or 437 beside ANSI 1252; the same as ANSI for 936).
+// False when a character has no exact counterpart there: a best fit could
+// turn one into a quote or a percent sign (“ into ").
+bool OemFromAnsi(std::string_view ansi, std::string& oem);
+
 // A program text (caption, label, title) into a window.
 void SetProgramText(HWND window, std::string_view gbk);
 // A user text (ANSI code page) into a window, and back.

@@ -31,6 +31,25 @@ std::string AnsiFromWide(std::wstring_view wide)
     return ansi;
 }
 
+bool OemFromAnsi(std::string_view ansi, std::string& oem)
+{
+    oem.clear();
+    if (ansi.empty()) return true;
+    const int size = static_cast<int>(ansi.size());
+    const int wideLength = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, nullptr, 0);
+    if (wideLength <= 0) return false;
+    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), size, wide.data(), wideLength);
+    BOOL usedDefault = FALSE;
+    const int length = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr,
+                                           0, nullptr, &usedDefault);
+    if (length <= 0 || usedDefault) return false;
+    oem.resize(static_cast<size_t>(length));
+    WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, oem.data(), length, nullptr,
+                        nullptr);
+    return true;
+}
+
 void SetProgramText(HWND window, std::string_view gbk)
 {
     SetWindowTextW(window, WideFromProgramText(gbk).c_str());

@@ -5,7 +5,10 @@
 
 std::string ProbeFolderPath(std::string_view runDir) { return std::string(runDir) + "\\cmd"; }
 
-std::string ProbeBatchPath(std::string_view runDir) { return std::string(runDir) + "\\cmd\\site.bat"; }
+std::string ProbeBatchPath(std::string_view runDir)
+{
+    return std::string(runDir) + "\\" + kProbeBatchRelativePath;
+}
 
 std::string ProbeOutputPath(std::string_view runDir) { return std::string(runDir) + "\\cmd\\site.ini"; }
 

@@ -26,18 +26,23 @@ inline constexpr std::uint32_t kProbeTimeoutMs = 60000;
 inline constexpr int kDeleteRounds = 4;
 
 // cmd\site.bat and cmd\site.ini under the run directory.
+inline constexpr char kProbeBatchRelativePath[] = "cmd\\site.bat";
 std::string ProbeFolderPath(std::string_view runDir);
 std::string ProbeBatchPath(std::string_view runDir);
 std::string ProbeOutputPath(std::string_view runDir);
 
 // Runs the engine in information mode on `link` and returns what it printed
-// (bytes before the first zero byte). Window events are dispatched while it
-// waits. The empty text when the link holds a double quote, CR or LF (no
-// file is written), when the `cmd` folder is missing, when the batch
-// process ends without output, after `timeoutMs`, or when the program is
-// quitting. Stale probe files are removed before the batch starts; the
-// files of this run are left for RemoveProbeFiles. Only one probe may run
-// at a time: the files are one shared pair.
+// (bytes before the first zero byte). `runDir` must be the current directory,
+// as the program's run directory is from start-up on: the batch file is
+// opened by its path relative to it. Window events are dispatched while it
+// waits. The empty text when the link holds a double quote, CR or LF, is
+// not whole characters of the ANSI code page, or the batch line cannot be
+// written exactly in the OEM code page (no file is written), when the
+// `cmd` folder is missing, when the batch process ends without output,
+// after `timeoutMs`, or when the program is quitting. Stale probe files are
+// removed before the batch starts; the files of this run are left for
+// RemoveProbeFiles. Only one probe may run at a time: the files are one
+// shared pair.
 std::string ProbeQualities(std::string_view runDir, std::string_view link,
                            std::uint32_t timeoutMs = kProbeTimeoutMs);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ansi_code_page.h"
 #include "platform/files.h"
 #include "platform/window_class.h"
 #include "tests/support/build_file.h"
@@ -33,6 +34,8 @@ protected:
     {
         GetCurrentDirectoryA(MAX_PATH, savedCwd_);
         runDir_ = MakeRunDir("vantrel probe");
+        // As in the program, the run directory is the current one.
+        SetCurrentDirectoryA(runDir_.c_str());
     }
 
     void TearDown() override
@@ -100,7 +103,6 @@ TEST_F(ProbeTest, RunsTheEngineThroughAHiddenBatchFile)
 {
     // The engine prints at once, then keeps its output open for a while.
     Script("print=1080P\\r\\n720P\\r\\n\ndelay_ms=400\n");
-    SetCurrentDirectoryA(runDir_.c_str());
     TickingWindow window;
     TickingWindow::ticks = 0;
 
@@ -110,7 +112,7 @@ TEST_F(ProbeTest, RunsTheEngineThroughAHiddenBatchFile)
     EXPECT_EQ(File("engine-calls.txt"), std::string("2\n-i\n") + kLink + "\n");
     EXPECT_EQ(File("engine-cwd.txt"), runDir_);
     // One line, no line end, hidden and nothing else.
-    EXPECT_EQ(File("cmd\\site.bat"), ProbeBatchLine(runDir_, kLink));
+    EXPECT_EQ(File("cmd\\site.bat"), ProbeBatchLine(runDir_, kLink, AnsiCodePage()));
     // (Wine reports every file as to be archived, whatever was set.)
     EXPECT_EQ(GetFileAttributesA(ProbeBatchPath(runDir_).c_str()) & ~FILE_ATTRIBUTE_ARCHIVE,
               static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
@@ -140,19 +142,26 @@ TEST_F(ProbeTest, ResultIsThePrintedTextUpToAZeroByte)
     }
 }
 
+// %PATH% names a variable that exists: the command interpreter would expand
+// it in the batch file's own path, were that path to hold it.
 TEST_F(ProbeTest, PercentSignsReachTheEngineUnchanged)
 {
-    const std::string dir = MakeRunDir("vantrel 100% %PATH% probe");
+    const std::string dir = MakeRunDir("vantrel %PATH% 100% probe");
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
     Script("print=480P\n", dir);
     const std::string link = "https://www.bilibili.com/video/BV1x?t=%E4%B8%AD&a=%PATH% %1 %%~dp0%";
     EXPECT_EQ(ProbeQualities(dir, link), "480P");
     EXPECT_EQ(File("engine-calls.txt", dir), "2\n-i\n" + link + "\n");
+    EXPECT_EQ(File("engine-cwd.txt", dir), dir);
 }
 
 TEST_F(ProbeTest, LinkThatWouldBreakTheBatchLineIsRefused)
 {
     Script("print=1080P\n");
-    for (const char* link : {"https://x/\"&calc", "https://x/\r\ncalc", "https://x/\ncalc", "\""}) {
+    // Also a link ending in half a character of code page 936, whose lead
+    // byte would take the closing quote.
+    for (const char* link :
+         {"https://x/\"&calc", "https://x/\r\ncalc", "https://x/\ncalc", "\"", "https://x/\xBE"}) {
         const DWORD start = GetTickCount();
         EXPECT_EQ(ProbeQualities(runDir_, link), "");
         EXPECT_LT(Since(start), 1000u);
@@ -212,7 +221,7 @@ TEST_F(ProbeTest, StaleProbeFilesAreNotTakenAsTheAnswer)
         Script("print=360P\ndelay_ms=200\n");
         if (!engine) DeleteFileAt(runDir_ + "\\Cmd_Core.dll");
         EXPECT_EQ(ProbeQualities(runDir_, kLink), engine ? "360P" : "") << engine;
-        EXPECT_EQ(File("cmd\\site.bat"), ProbeBatchLine(runDir_, kLink));
+        EXPECT_EQ(File("cmd\\site.bat"), ProbeBatchLine(runDir_, kLink, AnsiCodePage()));
     }
 }
 

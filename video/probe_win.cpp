@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
+#include "platform/ansi_code_page.h"
 #include "platform/files.h"
 #include "platform/pumping_wait.h"
 #include "platform/shell_open.h"
+#include "platform/wide_text.h"
 #include "text/text.h"
 #include "video/engine_command.h"
 
@@ -25,7 +27,13 @@ bool Ended(const Handle& process)
 
 std::string ProbeQualities(std::string_view runDir, std::string_view link, std::uint32_t timeoutMs)
 {
-    if (!FitsInBatchLine(link)) return {};
+    const CodePage codePage = AnsiCodePage();
+    if (!FitsInBatchLine(link, codePage)) return {};
+    // The command interpreter reads the batch file in the OEM code page (850
+    // or 437 beside ANSI 1252, where "é" is another byte). A line it cannot
+    // read exactly is not run at all.
+    std::string batchLine;
+    if (!OemFromAnsi(ProbeBatchLine(runDir, link, codePage), batchLine)) return {};
     // The folder belongs to the installation; without it nothing can be run.
     if (!FolderExists(ProbeFolderPath(runDir))) return {};
 
@@ -36,7 +44,7 @@ std::string ProbeQualities(std::string_view runDir, std::string_view link, std::
     if (FileExists(ProbeOutputPath(runDir))) return {};
 
     const std::string batch = ProbeBatchPath(runDir);
-    WriteWholeFile(batch, TextToBytes(ProbeBatchLine(runDir, link)));
+    WriteWholeFile(batch, TextToBytes(batchLine));
     for (const DWORD start = GetTickCount(); !FileExists(batch);) {
         if (GetTickCount() - start >= kBatchFileWaitMs) return {};
         if (!PumpingWait(kProbePollMs)) return {};
@@ -44,8 +52,12 @@ std::string ProbeQualities(std::string_view runDir, std::string_view link, std::
     SetHiddenAttribute(batch);
 
     Handle process;
+    // Opened by its path relative to the current directory, the run
+    // directory: the shell hands the path to the command interpreter, which
+    // would expand a %NAME% of the run directory's name in it when a variable
+    // of that name exists. (Inside the file every percent sign is doubled.)
     // Not started at all: nothing will ever write site.ini.
-    if (!ShellOpenHidden(batch, &process)) return {};
+    if (!ShellOpenHidden(kProbeBatchRelativePath, &process)) return {};
 
     // The read is refused while the engine's output is still open for
     // writing, so text here means the engine has finished. Whether the batch

@@ -21,6 +21,12 @@ TEST(AgentText, TakesTheUserAgentLineInAnySpelling)
         // the following lines.
         {"X-A: 1\r\nuser-agent: Tool/1\r\nX-B: 2", "Tool/1"},
         {"User-Agent: \r\nX-B: 2", DefaultUserAgent},
+        // The line ends at the first CR LF byte pair, even right after a byte
+        // that the text model would pair with the CR.
+        {"User-Agent: Tool/1 \xC4\r\nX-B: 2", "Tool/1 \xC4"},
+        {"X-A: 1\r\nuser-agent: \xC4\r\nX-B: 2\r\n", "\xC4"},
+        {"User-Agent: Tool/1\xA1\xA1\r\nX-B: 2", "Tool/1"},
+        {"User-Agent: Tool/1 \xC4\rX\nY", "Tool/1 \xC4\rX\nY"},
     };
     for (const Case& c : cases) EXPECT_EQ(AgentText(c.headers), c.agent) << c.headers;
 }

@@ -31,7 +31,8 @@ std::string HostByCountingDots(std::string v, bool mainDomain, int dotSkips)
     const int length = static_cast<int>(v.size());
     // Starting at the length means a dot in the very last byte never counts.
     int pos = length;
-    for (int i = 0; i < dotSkips; ++i) pos = TextFindLast(v, ".", pos);
+    // Once no dot is left, pos stays -1: the rest of the count changes nothing.
+    for (int i = 0; i < dotSkips && pos != -1; ++i) pos = TextFindLast(v, ".", pos);
     const int p2 = TextFindLast(v, ".", pos);
     if (mainDomain) return TextRight(v, length - p2);
     if (p2 != -1) {

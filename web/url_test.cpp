@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 struct HostCase {
@@ -44,6 +46,8 @@ TEST(UrlHost, Table)
         {"https://a.w.exa.tld:8443/x", false, true, 0, "exa.tld:8443"},
         {"https://a.w.exa.tld/x", true, false, -3, "tld"},
         {"https://a.w.exa.tld/x", true, false, 7, "a.w.exa.tld"},
+        {"https://a.w.exa.tld/x", true, false, INT_MAX, "a.w.exa.tld"},
+        {"https://a.w.exa.tld/x", false, false, INT_MAX, "a.w.exa.tld"},
         // Every scheme text is removed, wherever it stands.
         {"ahttp://b.c", false, false, 0, "ab.c"},
     };

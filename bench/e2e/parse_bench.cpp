@@ -24,6 +24,7 @@
 
 #include <jpeglib.h>
 
+#include "platform/ansi_code_page.h"
 #include "platform/handles.h"
 #include "tests/e2e/program_driver.h"
 #include "tests/support/test_server_client.h"
@@ -165,7 +166,8 @@ int main(int argc, char** argv)
     run.WriteEngineScript("print=1080P\\r\\n720P\\r\\n480P\\r\\n360P\\r\\n");
     // The same line the probe writes, into a batch file of the benchmark's own.
     const std::wstring batch = run / L"cmd\\bench.bat";
-    e2e::WriteFileBytes(batch, ProbeBatchLine(e2e::AnsiFromWide(run.Path()), e2e::AnsiFromWide(kLink)));
+    e2e::WriteFileBytes(
+        batch, ProbeBatchLine(e2e::AnsiFromWide(run.Path()), e2e::AnsiFromWide(kLink), AnsiCodePage()));
 
     e2e::RunningProgram program(run.Path());
     if (!program.Started()) return Fail("the program showed no main window");

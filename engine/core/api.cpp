@@ -1,6 +1,9 @@
-// Requests and replies of the guest web API. Every field is looked up by hand
+// Requests and replies of the web API. Every field is looked up by hand
 // with its type checked, so a changed reply names the field it lacks.
 #include "engine/core/api.h"
+
+#include <algorithm>
+#include <cctype>
 
 #include <nlohmann/json.hpp>
 
@@ -169,12 +172,32 @@ std::string PlayUrl(const std::string& signedQuery)
     return std::string("https://") + kApiHost + "/x/player/wbi/playurl?" + signedQuery;
 }
 
-Failure ParseNavReply(std::string_view body, WbiKeys& keys)
+// The site's own page asks with source=main-fe-header.
+std::string QrGenerateUrl()
+{
+    return std::string("https://") + kPassportHost +
+           "/x/passport-login/web/qrcode/generate?source=main-fe-header";
+}
+
+std::string QrPollUrl(const std::string& key)
+{
+    return std::string("https://") + kPassportHost +
+           "/x/passport-login/web/qrcode/poll?qrcode_key=" + PercentEncode(key) + "&source=main-fe-header";
+}
+
+Failure ParseNavReply(std::string_view body, WbiKeys& keys, Account& account)
 {
     return Guarded([&]() -> Failure {
         json reply;
         if (Failure f = ReadEnvelope(body, reply, -101)) return f;
         const json* data = Member(reply, "data");
+        // Signed in: code 0 and isLogin true; a refused session answers as a guest does.
+        int64_t code = 0;
+        const json* isLogin = data ? Member(*data, "isLogin") : nullptr;
+        account = Account{};
+        account.signedIn = GetInt(reply, "code", code) && code == 0 && isLogin && isLogin->is_boolean() &&
+                           isLogin->get<bool>();
+        if (account.signedIn) GetString(*data, "uname", account.name);
         const json* img = data ? Member(*data, "wbi_img") : nullptr;
         std::string imgUrl, subUrl;
         if (!img || !GetString(*img, "img_url", imgUrl)) return BadReply("data.wbi_img.img_url");
@@ -234,7 +257,62 @@ Failure ParsePlayUrlReply(std::string_view body, StreamSet& streams)
         const json* dash = Member(*data, "dash");
         if (!dash || !dash->is_object()) return BadReply("data.dash");
         if (Failure f = ReadStreamList(*dash, "video", true, streams.video)) return f;
-        return ReadStreamList(*dash, "audio", false, streams.audio);
+        if (Failure f = ReadStreamList(*dash, "audio", false, streams.audio)) return f;
+        // Only a hint (which qualities an account might get): read when well formed.
+        const json* accepted = Member(*data, "accept_quality");
+        if (accepted && accepted->is_array())
+            for (const json& q : *accepted)
+                if (q.is_number_integer() && q.get<int64_t>() > 0 && q.get<int64_t>() < 1000000)
+                    streams.accepted.push_back(static_cast<int>(q.get<int64_t>()));
+        return {};
+    });
+}
+
+Failure ParseQrGenerateReply(std::string_view body, QrTicket& ticket)
+{
+    return Guarded([&]() -> Failure {
+        json reply;
+        if (Failure f = ReadEnvelope(body, reply)) return f;
+        const json* data = Member(reply, "data");
+        UrlParts parts;
+        if (!data || !GetString(*data, "url", ticket.url) || ticket.url.size() > 1024 ||
+            !SplitUrl(ticket.url, parts) || !parts.https)
+            return BadReply("data.url");
+        if (!GetString(*data, "qrcode_key", ticket.key) || ticket.key.empty() || ticket.key.size() > 100 ||
+            !std::all_of(ticket.key.begin(), ticket.key.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            return BadReply("data.qrcode_key");
+        return {};
+    });
+}
+
+Failure ParseQrPollReply(std::string_view body, QrPoll& poll)
+{
+    return Guarded([&]() -> Failure {
+        json reply;
+        if (Failure f = ReadEnvelope(body, reply)) return f;
+        const json* data = Member(reply, "data");
+        int64_t code = 0;
+        if (!data || !GetInt(*data, "code", code)) return BadReply("data.code");
+        poll = QrPoll{};
+        switch (code) {
+            case 0:
+                poll.state = QrState::Confirmed;
+                GetString(*data, "url", poll.url);
+                return {};
+            case 86101:
+                poll.state = QrState::Waiting;
+                return {};
+            case 86090:
+                poll.state = QrState::Scanned;
+                return {};
+            case 86038:
+                poll.state = QrState::Expired;
+                return {};
+            default:
+                return Fail(ExitCode::SignIn, "网站拒绝了登录（代码 " + std::to_string(code) + "）",
+                            "the site refused the sign-in (code " + std::to_string(code) + ")");
+        }
     });
 }
 

@@ -1,5 +1,5 @@
 // libFuzzer target over the API's reply handling. The first byte picks the
-// reply kind (nav, spi, view, playurl), the rest is the reply's body. Beyond
+// reply kind (nav, spi, view, playurl, QR generate, QR poll), the rest is the reply's body. Beyond
 // "no crash", it checks what the rest of the engine relies on: a failure has
 // plain ASCII and Chinese texts and never a quality label, and a success
 // holds only checked values.
@@ -46,10 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
     const std::string_view body(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 6) {
         case 0: {
             WbiKeys keys;
-            const Failure f = ParseNavReply(body, keys);
+            Account account;
+            const Failure f = ParseNavReply(body, keys, account);
             if (f)
                 CheckFailure(f);
             else
@@ -73,6 +74,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             else
                 Require(!info.parts.empty());
             for (const PartInfo& p : info.parts) Require(p.cid > 0 && p.page > 0);
+            break;
+        }
+        case 4: {
+            QrTicket ticket;
+            const Failure f = ParseQrGenerateReply(body, ticket);
+            if (f) {
+                CheckFailure(f);
+                break;
+            }
+            UrlParts parts;
+            Require(SplitUrl(ticket.url, parts) && parts.https && !ticket.key.empty());
+            break;
+        }
+        case 5: {
+            QrPoll poll;
+            const Failure f = ParseQrPollReply(body, poll);
+            if (f) CheckFailure(f);
             break;
         }
         default: {

@@ -48,12 +48,32 @@ TEST(ApiReplies, GoodReplies)
         silent));
     EXPECT_TRUE(silent.audio.empty());
 
-    WbiKeys keys;
-    ASSERT_FALSE(ParseNavReply(R"({"code":-101,"message":"账号未登录","data":{"isLogin":false,"wbi_img":{
+    EXPECT_EQ(streams.accepted, (std::vector<int>{80, 64, 32, 16}));
+
+    // nav: the signing keys for a guest, and who is signed in for a session.
+    const std::string wbi = R"("wbi_img":{
         "img_url":"https://i0.hdslb.com/bfs/wbi/7cd084941338484aae1ad9425b84077c.png",
-        "sub_url":"https://i0.hdslb.com/bfs/wbi/4932caff0ff746eab6f01bf08b70ac45.png"}}})",
-                               keys));
-    EXPECT_EQ(keys.subKey, "4932caff0ff746eab6f01bf08b70ac45");
+        "sub_url":"https://i0.hdslb.com/bfs/wbi/4932caff0ff746eab6f01bf08b70ac45.png"})";
+    struct NavCase {
+        std::string body;
+        bool signedIn;
+        std::string name;
+    };
+    const std::vector<NavCase> navs = {
+        {R"({"code":-101,"message":"账号未登录","data":{"isLogin":false,)" + wbi + "}}", false, ""},
+        {R"({"code":0,"data":{"isLogin":true,"uname":"测试用户","mid":1,)" + wbi + "}}", true, "测试用户"},
+        {R"({"code":0,"data":{"isLogin":"yes",)" + wbi + "}}", false, ""},
+        {R"({"code":0,"data":{)" + wbi + "}}", false, ""},
+    };
+    for (const NavCase& c : navs) {
+        WbiKeys keys;
+        Account account;
+        account.signedIn = !c.signedIn;
+        ASSERT_FALSE(ParseNavReply(c.body, keys, account)) << c.body;
+        EXPECT_EQ(keys.subKey, "4932caff0ff746eab6f01bf08b70ac45");
+        EXPECT_EQ(account.signedIn, c.signedIn) << c.body;
+        EXPECT_EQ(account.name, c.name);
+    }
 
     GuestIds ids;
     ASSERT_FALSE(ParseSpiReply(R"({"code":0,"data":{"b_3":"A-B_1.2infoc","b_4":"x y"}})", ids));
@@ -107,7 +127,16 @@ TEST(ApiReplies, OtherShapesNameWhatIsWrong)
     };
     const auto nav = [](const std::string& b) {
         WbiKeys k;
-        return ParseNavReply(b, k);
+        Account a;
+        return ParseNavReply(b, k, a);
+    };
+    const auto generate = [](const std::string& b) {
+        QrTicket t;
+        return ParseQrGenerateReply(b, t);
+    };
+    const auto poll = [](const std::string& b) {
+        QrPoll p;
+        return ParseQrPollReply(b, p);
     };
     const auto spi = [](const std::string& b) {
         GuestIds g;
@@ -153,6 +182,10 @@ TEST(ApiReplies, OtherShapesNameWhatIsWrong)
          "signing keys"},
         {spi, R"({"code":0,"data":{"b_3":"a;b"}})", "data.b_3"},
         {spi, R"({"code":0,"data":{"b_3":"a\r\nX: y"}})", "data.b_3"},
+        {generate, R"({"code":0,"data":{"url":"http://a.b/x","qrcode_key":"k1"}})", "data.url"},
+        {generate, R"({"code":0,"data":{"url":"https://a.b/x","qrcode_key":"k&x=1"}})", "data.qrcode_key"},
+        {generate, R"({"code":0,"data":{"url":"https://a.b/x"}})", "data.qrcode_key"},
+        {poll, R"({"code":0,"data":{"url":""}})", "data.code"},
     };
     for (const Case& c : cases) {
         const Failure f = c.parse(c.body);
@@ -160,6 +193,43 @@ TEST(ApiReplies, OtherShapesNameWhatIsWrong)
         EXPECT_NE(f.ascii.find(c.named), std::string::npos) << c.body << " -> " << f.ascii;
         EXPECT_FALSE(f.chinese.empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ApiReplies, QrSignIn)
+{
+    QrTicket ticket;
+    ASSERT_FALSE(ParseQrGenerateReply(
+        R"({"code":0,"data":{"url":"https://account.bilibili.com/h5/scan-web?qrcode_key=0a1B","qrcode_key":"0a1B"}})",
+        ticket));
+    EXPECT_EQ(ticket.url, "https://account.bilibili.com/h5/scan-web?qrcode_key=0a1B");
+    EXPECT_EQ(ticket.key, "0a1B");
+    EXPECT_EQ(QrPollUrl("0a1B"),
+              "https://passport.bilibili.com/x/passport-login/web/qrcode/"
+              "poll?qrcode_key=0a1B&source=main-fe-header");
+
+    struct Case {
+        int code;
+        QrState state;
+    };
+    for (const Case& c : {Case{86101, QrState::Waiting}, Case{86090, QrState::Scanned},
+                          Case{86038, QrState::Expired}, Case{0, QrState::Confirmed}}) {
+        QrPoll poll;
+        const std::string body =
+            R"({"code":0,"data":{"url":"https://x.example/done","code":)" + std::to_string(c.code) + "}}";
+        ASSERT_FALSE(ParseQrPollReply(body, poll)) << body;
+        EXPECT_EQ(poll.state, c.state) << body;
+        EXPECT_EQ(poll.url, c.code == 0 ? "https://x.example/done" : "");
+    }
+    // A code the engine does not know ends the sign-in; so does an envelope refusal.
+    QrPoll poll;
+    const Failure unknown = ParseQrPollReply(R"({"code":0,"data":{"code":86000}})", poll);
+    EXPECT_EQ(unknown.code, ExitCode::SignIn);
+    EXPECT_NE(unknown.ascii.find("86000"), std::string::npos);
+    EXPECT_EQ(ParseQrPollReply(R"({"code":-412,"data":null})", poll).code, ExitCode::SiteRefused);
 }
 
 }  // namespace

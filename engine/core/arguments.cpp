@@ -1,4 +1,5 @@
-// Reading the two command lines the program builds (and --help).
+// Reading the two command lines the program builds, and those a user types
+// (login, logout, --help).
 #include "engine/core/arguments.h"
 
 #include <charconv>
@@ -24,10 +25,12 @@ bool ParseQuality(const std::string& text, int& quality)
 Arguments ParseArguments(const std::vector<std::string>& args)
 {
     if (args.empty()) return UsageError("");
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "/?")) {
+    if (args.size() == 1) {
         Arguments a;
-        a.mode = Mode::Help;
-        return a;
+        if (args[0] == "--help" || args[0] == "-h" || args[0] == "/?") a.mode = Mode::Help;
+        if (args[0] == "login") a.mode = Mode::Login;
+        if (args[0] == "logout") a.mode = Mode::Logout;
+        if (a.mode != Mode::Usage) return a;
     }
     std::string info, quality, folder, link;
     bool seenInfo = false, seenQuality = false, seenFolder = false, seenLink = false;
@@ -72,6 +75,11 @@ const char* UsageText()
            "      列出视频提供的清晰度\n"
            "  Cmd_Core.dll -f <清晰度代码> -o \"<保存目录>\" -p \"<视频链接>\"\n"
            "      下载视频（清晰度代码：80 = 1080P，64 = 720P，32 = 480P，16 = 360P）\n"
+           "\n"
+           "  Cmd_Core.dll login\n"
+           "      用哔哩哔哩手机客户端扫码登录（1080P 需要登录）；登录信息加密保存在本程序旁\n"
+           "  Cmd_Core.dll logout\n"
+           "      退出登录（删除保存的登录信息）\n"
            "\n"
            "视频链接可以是 BV 号或 av 号的视频页面链接、b23.tv 短链接；?p=N 表示第 N 个分P。\n";
 }

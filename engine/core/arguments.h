@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-enum class Mode { Usage, Help, Information, Download };
+enum class Mode { Usage, Help, Information, Download, Login, Logout };
 
 struct Arguments {
     Mode mode = Mode::Usage;
@@ -14,9 +14,9 @@ struct Arguments {
     std::string error;   // Mode::Usage: what is wrong, ASCII; empty for a bare start
 };
 
-// `args` without the program's name. Flags may come in any order; each takes
-// the next argument as its value. Anything unknown, missing or repeated is a
-// usage error.
+// `args` without the program's name: "login" or "logout" alone, or flags in
+// any order, each taking the next argument as its value. Anything unknown,
+// missing or repeated is a usage error.
 Arguments ParseArguments(const std::vector<std::string>& args);
 
 // The short usage text, in Chinese (UTF-8).

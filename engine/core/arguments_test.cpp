@@ -22,6 +22,11 @@ TEST(ParseArguments, TheTwoCommandLinesInAnyOrder)
     EXPECT_EQ(a.quality, 16);
 
     EXPECT_EQ(ParseArguments({"--help"}).mode, Mode::Help);
+    EXPECT_EQ(ParseArguments({"login"}).mode, Mode::Login);
+    EXPECT_EQ(ParseArguments({"logout"}).mode, Mode::Logout);
+    // The usage names both.
+    EXPECT_NE(std::string(UsageText()).find("Cmd_Core.dll login"), std::string::npos);
+    EXPECT_NE(std::string(UsageText()).find("Cmd_Core.dll logout"), std::string::npos);
 }
 
 TEST(ParseArguments, UsageErrors)
@@ -37,7 +42,9 @@ TEST(ParseArguments, UsageErrors)
         {"-f", "-5", "-o", "x", "-p", "y"},
         {"-f", "80x", "-o", "x", "-p", "y"},
         {"-f", "80", "-o", "", "-p", "y"},
-        {"login"},
+        {"login", "now"},
+        {"logout", "-i", "x"},
+        {"LOGIN"},
         {"-x", "1"},
     };
     for (const auto& args : bad) {

@@ -20,12 +20,13 @@ Failure NetworkFailure(const std::string& detail)
     return Fail(ExitCode::Network, "网络连接失败，请检查网络后重试", "network failure (" + detail + ")");
 }
 
-Failure Site::Fetch(const std::string& url, std::string& body)
+Failure Site::Fetch(const std::string& url, std::string& body, std::vector<std::string>* setCookies)
 {
     WebReply reply = client_.Get(url);
     if (!reply.reached) return NetworkFailure(reply.netError);
     if (reply.status != 200) return HttpStatusFailure(reply.status);
     body = std::move(reply.body);
+    if (setCookies) *setCookies = std::move(reply.setCookies);
     return {};
 }
 
@@ -68,10 +69,18 @@ Failure Site::PrepareGuest()
 
     if (Failure f = Fetch(NavUrl(), body)) return f;
     WbiKeys keys;
-    if (Failure f = ParseNavReply(body, keys)) return f;
+    if (Failure f = ParseNavReply(body, keys, account_)) return f;
     mixinKey_ = WbiMixinKey(keys.imgKey, keys.subKey);
     guestReady_ = true;
     return {};
+}
+
+Failure Site::GetAccount(Account& account)
+{
+    std::string body;
+    if (Failure f = Fetch(NavUrl(), body)) return f;
+    WbiKeys keys;
+    return ParseNavReply(body, keys, account);
 }
 
 Failure Site::GetStreams(const std::string& bvid, int64_t cid, int quality, StreamSet& streams)
@@ -83,4 +92,18 @@ Failure Site::GetStreams(const std::string& bvid, int64_t cid, int quality, Stre
     if (Failure f = Fetch(PlayUrl(query), body)) return f;
     streams = StreamSet{};
     return ParsePlayUrlReply(body, streams);
+}
+
+Failure Site::StartQrSignIn(QrTicket& ticket)
+{
+    std::string body;
+    if (Failure f = Fetch(QrGenerateUrl(), body)) return f;
+    return ParseQrGenerateReply(body, ticket);
+}
+
+Failure Site::PollQrSignIn(const std::string& key, QrPoll& poll, std::vector<std::string>& setCookies)
+{
+    std::string body;
+    if (Failure f = Fetch(QrPollUrl(key), body, &setCookies)) return f;
+    return ParseQrPollReply(body, poll);
 }

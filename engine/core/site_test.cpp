@@ -87,6 +87,61 @@ TEST_F(SiteTest, GuestThenSignedStreamRequest)
     EXPECT_EQ(client.cookies[3], "buvid3=B3-infoc; buvid4=B4");
 }
 
+TEST_F(SiteTest, ASavedSessionRefusedByTheSite)
+{
+    const std::string keys = R"("wbi_img":{
+        "img_url":"https://i0.hdslb.com/bfs/wbi/7cd084941338484aae1ad9425b84077c.png",
+        "sub_url":"https://i0.hdslb.com/bfs/wbi/4932caff0ff746eab6f01bf08b70ac45.png"})";
+    struct Case {
+        bool expected;
+        std::string nav;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {true, kNav, true},
+        {true, R"({"code":0,"data":{"isLogin":true,"uname":"u",)" + keys + "}}", false},
+        {false, kNav, false},
+    };
+    for (const Case& c : cases) {
+        ScriptedClient scripted;
+        scripted.replies = client.replies;
+        scripted.Script("https://api.bilibili.com/x/web-interface/nav", 200, c.nav);
+        CookieJar cookies;
+        Site s(scripted, cookies, [] { return int64_t{1702204169}; });
+        if (c.expected) s.ExpectSession();
+        EXPECT_FALSE(s.SessionRefused());  // not known before nav is asked
+        StreamSet streams;
+        ASSERT_FALSE(s.GetStreams("BV17x411w7KC", 11, 80, streams));
+        EXPECT_EQ(s.SessionRefused(), c.refused) << c.nav;
+    }
+}
+
+TEST_F(SiteTest, QrSignInRequests)
+{
+    client.Script("https://passport.bilibili.com/x/passport-login/web/qrcode/generate", 200,
+                  R"({"code":0,"data":{"url":"https://account.bilibili.com/scan?k=k1","qrcode_key":"k1"}})");
+    WebReply confirmed;
+    confirmed.reached = true;
+    confirmed.status = 200;
+    confirmed.body = R"({"code":0,"data":{"code":0,"url":"https://passport.biligame.com/cross?ticket=1"}})";
+    confirmed.setCookies = {"SESSDATA=s1; Path=/", "bili_jct=j"};
+    client.replies["https://passport.bilibili.com/x/passport-login/web/qrcode/poll"] = confirmed;
+
+    QrTicket ticket;
+    ASSERT_FALSE(site.StartQrSignIn(ticket));
+    QrPoll poll;
+    std::vector<std::string> setCookies;
+    ASSERT_FALSE(site.PollQrSignIn(ticket.key, poll, setCookies));
+    EXPECT_EQ(poll.state, QrState::Confirmed);
+    EXPECT_EQ(setCookies, confirmed.setCookies);
+    EXPECT_EQ(
+        client.asked.back(),
+        "https://passport.bilibili.com/x/passport-login/web/qrcode/poll?qrcode_key=k1&source=main-fe-header");
+
+    client.Script("https://passport.bilibili.com/x/passport-login/web/qrcode/poll", 502, "");
+    EXPECT_EQ(site.PollQrSignIn(ticket.key, poll, setCookies).code, ExitCode::Network);
+}
+
 TEST_F(SiteTest, ShortLinksFollowTheirRedirect)
 {
     client.Script("https://b23.tv/abc", 302, "", "https://www.bilibili.com/video/BV17x411w7KC?p=2&share=1");

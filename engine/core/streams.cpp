@@ -110,6 +110,13 @@ VideoChoice ChooseVideo(const std::vector<StreamInfo>& video, int wanted)
     return choice;
 }
 
+bool BetterQualityWithheld(const StreamSet& streams, int wanted, const VideoChoice& choice)
+{
+    const int chosen = choice.index >= 0 ? Level(streams.video[choice.index].id) : 0;
+    return std::any_of(streams.accepted.begin(), streams.accepted.end(),
+                       [&](int q) { return Level(q) > chosen && Level(q) <= Level(wanted); });
+}
+
 int ChooseAudio(const std::vector<StreamInfo>& audio)
 {
     int best = -1;

@@ -24,6 +24,11 @@ struct VideoChoice {
 // AVC before HEVC before AV1 before anything else, then the highest bandwidth.
 VideoChoice ChooseVideo(const std::vector<StreamInfo>& video, int wanted);
 
+// Whether the video has a quality (accept_quality) better than the chosen one
+// (any, when none was chosen) and at or below `wanted` that the reply did not
+// offer: one that a working sign-in may get and this run does not.
+bool BetterQualityWithheld(const StreamSet& streams, int wanted, const VideoChoice& choice);
+
 // The best audio: the highest known id rank, then bandwidth; -1 when none.
 int ChooseAudio(const std::vector<StreamInfo>& audio);
 

@@ -69,6 +69,33 @@ TEST(ChooseAudio, BestKnownIdThenBandwidth)
     EXPECT_EQ(ChooseAudio({}), -1);
 }
 
+TEST(BetterQualityWithheld, WhatASignInWouldGet)
+{
+    struct Case {
+        std::vector<int> offered;  // in the video list
+        std::vector<int> accepted;
+        int wanted;
+        bool withheld;
+    };
+    const std::vector<Case> cases = {
+        {{32, 16}, {80, 64, 32, 16}, 80, true},   // a guest's list of a 1080P video
+        {{32, 16}, {80, 64, 32, 16}, 32, false},  // asked for what a guest gets
+        {{32, 16}, {32, 16}, 80, false},          // the video has no more
+        {{74, 32}, {80, 74, 32}, 64, false},      // 720P60 is the 720P level
+        {{}, {80, 32}, 16, false},
+        {{}, {80, 32}, 32, true},  // nothing offered at all
+        {{32}, {}, 80, false},     // no accept_quality: no hint
+    };
+    for (const Case& c : cases) {
+        StreamSet streams;
+        for (int id : c.offered) streams.video.push_back(Video(id, 7));
+        streams.accepted = c.accepted;
+        const VideoChoice choice = ChooseVideo(streams.video, c.wanted);
+        EXPECT_EQ(BetterQualityWithheld(streams, c.wanted, choice), c.withheld)
+            << testing::PrintToString(c.offered) << " wanted " << c.wanted;
+    }
+}
+
 TEST(OrderServers, MirrorsFirstCachesLast)
 {
     const std::vector<std::string> urls = {

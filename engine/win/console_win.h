@@ -1,15 +1,18 @@
 // The engine's console: wide-character output (so Chinese reads right on any
-// code page), one live progress line, the window title, and the wait that
-// keeps a failure readable.
+// code page), one live progress line, the window title, pictures drawn in
+// block characters (the sign-in's QR code), and the wait that keeps a failure
+// readable.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 class Console {
 public:
-    Console();
+    // Standard output, or the handle given (STD_ERROR_HANDLE).
+    explicit Console(DWORD which = STD_OUTPUT_HANDLE);
     // Standard output is a console window (not a file or a pipe).
     bool IsConsole() const { return isConsole_; }
 
@@ -22,6 +25,16 @@ public:
     // then, so a log is not flooded.
     void Progress(const std::string& text);
     void Title(const std::string& text);
+
+    // Console cells the console draws `glyph` in: 2 where it draws it full
+    // width (the block characters under East Asian code pages), else 1. It
+    // writes the glyph once to see, and blanks it again. Not a console: 1.
+    int CellsOf(wchar_t glyph);
+    // Lines of block characters, `columns` cells wide, drawn black on bright
+    // white whatever the console's colours (dark glyphs on a light ground),
+    // the console widened to hold them when it can. Not a console: the lines
+    // as UTF-8.
+    void Picture(const std::vector<std::string>& lines, int columns);
 
 private:
     void Write(const std::string& text);

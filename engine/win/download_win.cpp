@@ -1,5 +1,6 @@
 // Download mode: the chosen streams of each part into partial files, joined
 // into the finished MP4, which appears under its final name only when whole.
+// A saved sign-in's cookies go along, for the qualities only an account gets.
 #include <windows.h>
 
 #include <ctime>
@@ -7,11 +8,13 @@
 
 #include "engine/core/file_name.h"
 #include "engine/core/progress.h"
+#include "engine/core/sign_in.h"
 #include "engine/core/site.h"
 #include "engine/core/streams.h"
 #include "engine/win/http_win.h"
 #include "engine/win/join_win.h"
 #include "engine/win/paths_win.h"
+#include "engine/win/session_win.h"
 #include "engine/win/run_win.h"
 #include "engine/win/transfer_win.h"
 #include "engine/win/wide.h"
@@ -25,9 +28,26 @@ struct Run {
     Console& console;
     HttpSession session;
     CookieJar jar;
+    SessionLoad saved = SessionLoad::None;
+    bool sessionNoticeShown = false;
     std::unique_ptr<SiteClient> client;
     std::unique_ptr<Site> site;
 };
+
+// A saved sign-in that cannot be used (refused by the site, or unreadable)
+// ends the run only when it costs the quality asked for; otherwise the run
+// goes on as a guest's and says so once.
+Failure CheckSession(Run& run, const StreamSet& streams, const VideoChoice& choice)
+{
+    Failure problem;
+    if (run.saved == SessionLoad::Unreadable) problem = SessionUnreadableFailure();
+    if (run.site->SessionRefused()) problem = SessionExpiredFailure();
+    if (!problem) return {};
+    if (BetterQualityWithheld(streams, run.args.quality, choice)) return problem;
+    if (!run.sessionNoticeShown) run.console.Line(problem.chinese + "（本次以游客身份下载）");
+    run.sessionNoticeShown = true;
+    return {};
+}
 
 // Rewrites the progress line and the console title twice a second until stopped.
 class ProgressTicker {
@@ -138,6 +158,7 @@ Failure DownloadPart(Run& run, const VideoInfo& info, const PartInfo& part, cons
     StreamSet streams;
     if (Failure f = run.site->GetStreams(info.bvid, part.cid, run.args.quality, streams)) return f;
     const VideoChoice choice = ChooseVideo(streams.video, run.args.quality);
+    if (Failure f = CheckSession(run, streams, choice)) return f;
     if (choice.index < 0)
         return Fail(ExitCode::NotOffered,
                     "没有所选清晰度或更低的清晰度可供下载（可用：" + QualityListText(streams.video) + "）",
@@ -214,12 +235,14 @@ Failure DownloadPart(Run& run, const VideoInfo& info, const PartInfo& part, cons
 
 Failure RunDownload(const Arguments& args, Console& console)
 {
-    Run run{args, console, {}, {}, nullptr, nullptr};
+    Run run{args, console, {}, {}, SessionLoad::None, false, nullptr, nullptr};
     std::string error;
     if (!run.session.Open(error)) return NetworkFailure(error);
+    run.saved = LoadSession(run.jar);
     run.client = std::make_unique<SiteClient>(run.session, run.jar, Deadline{});
     run.site =
         std::make_unique<Site>(*run.client, run.jar, [] { return static_cast<int64_t>(std::time(nullptr)); });
+    if (run.saved == SessionLoad::Loaded) run.site->ExpectSession();
     console.Title("Vantrel 下载");
 
     VideoRef ref;

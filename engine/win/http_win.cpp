@@ -28,6 +28,18 @@ std::wstring TestProxy()
     return Wide(parts.host + ":" + std::to_string(parts.port));
 }
 
+// Whether WinHTTP's default proxy configuration names a proxy.
+bool MachineProxySet()
+{
+    WINHTTP_PROXY_INFO info = {};
+    if (!WinHttpGetDefaultProxyConfiguration(&info)) return false;
+    const bool named =
+        info.dwAccessType == WINHTTP_ACCESS_TYPE_NAMED_PROXY && info.lpszProxy && *info.lpszProxy;
+    for (LPWSTR text : {info.lpszProxy, info.lpszProxyBypass})
+        if (text) GlobalFree(text);
+    return named;
+}
+
 void SetDword(HINTERNET handle, DWORD option, DWORD value)
 {
     WinHttpSetOption(handle, option, &value, sizeof value);
@@ -69,8 +81,12 @@ bool HttpSession::Open(std::string& error)
     if (!proxy.empty()) {
         session_.reset(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, proxy.c_str(),
                                    WINHTTP_NO_PROXY_BYPASS, 0));
+    } else if (MachineProxySet()) {
+        // WinHTTP's own default proxy (netsh winhttp set proxy), set on purpose for programs like this one.
+        session_.reset(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                   WINHTTP_NO_PROXY_BYPASS, 0));
     } else {
-        // The system's proxy settings, automatic configuration included (Windows 8.1 on).
+        // The user's proxy settings, automatic configuration included (Windows 8.1 on).
         session_.reset(WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                    WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session_) {
@@ -148,13 +164,34 @@ bool HttpRequest::Send(const HttpSession& session, const std::string& url, const
 
 std::string HttpRequest::Header(DWORD query) const
 {
+    DWORD index = 0;
+    return HeaderAt(query, index);
+}
+
+std::vector<std::string> HttpRequest::Headers(DWORD query) const
+{
+    std::vector<std::string> values;
+    DWORD index = 0;
+    // Each call moves the index on to the next value; an absent one ends the list.
+    for (int guard = 0; guard < 64; ++guard) {
+        const DWORD asked = index;
+        std::string value = HeaderAt(query, index);
+        if (index == asked) break;
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+std::string HttpRequest::HeaderAt(DWORD query, DWORD& index) const
+{
     DWORD size = 0;
+    DWORD probe = index;
     WinHttpQueryHeaders(request_.get(), query, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
-                        WINHTTP_NO_HEADER_INDEX);
+                        &probe);
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return {};
     std::vector<wchar_t> value(size / sizeof(wchar_t) + 1);
     if (!WinHttpQueryHeaders(request_.get(), query, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
-                             WINHTTP_NO_HEADER_INDEX))
+                             &index))
         return {};
     return Utf8(std::wstring_view(value.data(), size / sizeof(wchar_t)));
 }
@@ -182,7 +219,8 @@ std::wstring SiteHeaders(const std::string& url, const CookieJar* jar)
 {
     std::wstring headers = L"Referer: https://www.bilibili.com/\r\nAccept: */*\r\n";
     UrlParts parts;
-    if (jar && !jar->Empty() && SplitUrl(url, parts) && HostIsUnder(parts.host, "bilibili.com"))
+    if (jar && !jar->Empty() && SplitUrl(url, parts) && parts.https &&
+        HostIsUnder(parts.host, "bilibili.com"))
         headers += L"Cookie: " + Wide(jar->HeaderValue()) + L"\r\n";
     return headers;
 }
@@ -201,6 +239,7 @@ WebReply SiteClient::Get(const std::string& url)
     if (!request.Send(session_, url, SiteHeaders(url, &jar_), timeouts, reply.netError)) return reply;
     reply.status = request.Status();
     reply.location = request.Header(WINHTTP_QUERY_LOCATION);
+    reply.setCookies = request.Headers(WINHTTP_QUERY_SET_COOKIE);
     char buffer[16384];
     for (;;) {
         const int64_t n = request.Read(buffer, sizeof buffer, reply.netError);

@@ -1,5 +1,6 @@
 // HTTP over WinHTTP for the engine: one session per run (the system's proxy
-// settings, or VANTREL_ENGINE_TEST_PROXY when set), GET requests with bounded
+// settings: WinHTTP's default proxy when one is set, else the user's, with
+// automatic configuration; or VANTREL_ENGINE_TEST_PROXY when set), GET requests with bounded
 // time-outs and the site's headers, and the WebClient the API steps use.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/web_client.h"
 
@@ -62,18 +64,24 @@ public:
     int Status() const { return status_; }
     // A response header's value (WINHTTP_QUERY_LOCATION ...); empty when absent.
     std::string Header(DWORD query) const;
+    // Every value of a header that may come more than once (WINHTTP_QUERY_SET_COOKIE).
+    std::vector<std::string> Headers(DWORD query) const;
     // -1 when absent or not a number.
     int64_t ContentLength() const;
     // Up to `size` bytes of the body; 0 at its end, -1 on failure (`error` set).
     int64_t Read(void* data, size_t size, std::string& error);
 
 private:
+    // The value at `index`, which moves on past it; empty (and `index` kept) when there is none.
+    std::string HeaderAt(DWORD query, DWORD& index) const;
+
     WinHttpHandle connection_;
     WinHttpHandle request_;
     int status_ = 0;
 };
 
-// The request header lines every request to the site and its video servers carries.
+// The request header lines every request to the site and its video servers
+// carries; the jar's cookies only over HTTPS to hosts under bilibili.com.
 std::wstring SiteHeaders(const std::string& url, const CookieJar* jar);
 
 // A WinHTTP error code as a short ASCII text.

@@ -1,5 +1,6 @@
-// Information mode: the qualities a video's part really offers, in plain
-// ASCII, within a hard time limit (the program waits for this output).
+// Information mode: the qualities a video's part really offers (to the saved
+// sign-in, when there is one), in plain ASCII, within a hard time limit (the
+// program waits for this output).
 #include <windows.h>
 
 #include <algorithm>
@@ -8,11 +9,13 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/core/sign_in.h"
 #include "engine/core/site.h"
 #include "engine/core/streams.h"
 #include "engine/core/utf.h"
 #include "engine/win/http_win.h"
 #include "engine/win/run_win.h"
+#include "engine/win/session_win.h"
 
 namespace {
 
@@ -49,15 +52,21 @@ struct EventOwner {
     }
 };
 
-Failure FindQualities(const Arguments& args, std::vector<std::string>& lines)
+// A saved sign-in that the site refuses, or that cannot be read, does not
+// make the run fail: the guest's qualities are still a true answer, and the
+// program reads nothing but labels. `notice` then says so, for whoever runs
+// the engine by hand.
+Failure FindQualities(const Arguments& args, std::vector<std::string>& lines, std::string& notice)
 {
     const Deadline deadline = Deadline::After(kNetworkBudget);
     HttpSession session;
     std::string error;
     if (!session.Open(error)) return NetworkFailure(error);
     CookieJar jar;
+    const SessionLoad saved = LoadSession(jar);
     SiteClient client(session, jar, deadline);
     Site site(client, jar, [] { return static_cast<int64_t>(std::time(nullptr)); });
+    if (saved == SessionLoad::Loaded) site.ExpectSession();
 
     VideoRef video;
     if (Failure f = site.ResolveLink(args.link, video)) return f;
@@ -66,6 +75,8 @@ Failure FindQualities(const Arguments& args, std::vector<std::string>& lines)
     const PartInfo& part = info.parts[video.part > 0 ? video.part - 1 : 0];
     StreamSet streams;
     if (Failure f = site.GetStreams(info.bvid, part.cid, 127, streams)) return f;
+    if (saved == SessionLoad::Unreadable) notice = SessionUnreadableFailure().chinese;
+    if (site.SessionRefused()) notice = SessionExpiredFailure().chinese;
     lines = QualityLines(streams.video);
     // Success means a label the program can offer; higher qualities alone are not that.
     const bool labelled = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -88,7 +99,8 @@ ExitCode RunInformation(const Arguments& args, Console& console)
     });
 
     std::vector<std::string> lines;
-    const Failure failure = FindQualities(args, lines);
+    std::string notice;
+    const Failure failure = FindQualities(args, lines, notice);
     std::string text;
     if (failure) {
         text = "ERROR " + AsciiOnly(failure.ascii) + "\r\n";
@@ -97,6 +109,8 @@ ExitCode RunInformation(const Arguments& args, Console& console)
     }
     const bool printed = output.Print(text);
     SetEvent(finished.handle);
+    // Standard error: the program's batch line keeps only standard output.
+    if (printed && !notice.empty()) Console(STD_ERROR_HANDLE).Line(notice + "（以上是游客可用的清晰度）");
     if (!printed) return ExitCode::Network;  // the watchdog spoke first and is ending the process
     return failure ? failure.code : ExitCode::Success;
 }

@@ -41,6 +41,14 @@ int wmain()
             return static_cast<int>(ExitCode::Usage);
         case Mode::Information:
             return static_cast<int>(RunInformation(args, console));
+        case Mode::Login: {
+            // Typed by the user in a console of their own: no wait at the end.
+            const Failure failure = RunLogin(console);
+            if (failure) console.Line("登录失败：" + failure.chinese);
+            return static_cast<int>(failure.code);
+        }
+        case Mode::Logout:
+            return static_cast<int>(RunLogout(console));
         case Mode::Download:
             break;
     }

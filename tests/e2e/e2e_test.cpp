@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -419,6 +420,8 @@ TEST_F(EndToEnd, EngineReceivesTheFolderAndTheLinkExactly)
          L"https://www.bilibili.com/video/BV1xx411c7mD?a=%41%&b=%%&c=%PATH%", L""},
         {"link ending in a backslash", L"", L"https://www.bilibili.com/video/BV1xx411c7mD/\\", L"C:\\"},
         {"percent sign in the run directory", L"-100%", kLink, L""},
+        // PATH exists: the command interpreter would expand it in a path it is given.
+        {"a variable's name between percent signs in the run directory", L"-acc%PATH%run", kLink, L""},
         {"backslashes before the closing quotes", L"", L"https://www.bilibili.com/video/BV1xx411c7mD?p=\\\\",
          L"C:\\vantrel e2e\\\\"},
         {"GBK folder ending in a character whose second byte is 0x5C", L"", kLink, L"C:\\视频\\淺"},
@@ -433,6 +436,9 @@ TEST_F(EndToEnd, EngineReceivesTheFolderAndTheLinkExactly)
         EXPECT_EQ(seen.back(), kParseDone);
         const std::string link = e2e::AnsiFromWide(c.link);
         EXPECT_EQ(run_->EngineCalls(), (std::vector<std::vector<std::string>>{{"-i", link}}));
+        std::string cwd;
+        EXPECT_TRUE(e2e::ReadFileBytes(*run_ / L"engine-cwd.txt", cwd));
+        EXPECT_EQ(cwd, e2e::AnsiFromWide(run_->Path()));
 
         const std::wstring folder = c.folder.empty() ? *run_ / L"File" : c.folder;
         if (!c.folder.empty()) {
@@ -563,6 +569,112 @@ TEST_F(EndToEnd, SaveCoverWritesNothingUnderANameThatIsNotABareFileName)
         EXPECT_TRUE(e2e::FolderEntries(folder).empty());
         EXPECT_FALSE(e2e::FileExists(*run_ / L"e2e-escape.png"));
     }
+}
+
+// ---- Bytes as the system's code page reads them ----
+
+// Run in both test prefixes, code page 936 and 1252 (e2e_test_cp1252 runs
+// only these): the same texts are other bytes there, and the same bytes
+// other characters.
+class EndToEndCodePage : public EndToEnd {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(GetACP() == 936 || GetACP() == 1252) << "code page " << GetACP();
+        EndToEnd::SetUp();
+    }
+};
+
+// "é" is 0xE9 in 1252: the backslash after it is one of its own, doubled
+// before the closing quote, or the engine would take the quote for part of
+// the folder and the rest of the line with it. In 936 the same folder is
+// "\xA8\xA6\\".
+TEST_F(EndToEndCodePage, FolderEndingInABackslashAfterAnAccentReachesTheEngineExactly)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("print=1080P"));
+    ASSERT_NO_FATAL_FAILURE(ScriptCover(kVideoId, "e2e-cover.png", SolidPng(8, 8, RGB(0, 0, 255))));
+    const std::wstring link = L"https://www.bilibili.com/video/BV1xx411c7mD?t=a b";
+    ASSERT_TRUE(program_->SetLink(link));
+    const std::vector<std::wstring> seen = Seen(Parse());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), kParseDone);
+    EXPECT_EQ(run_->EngineCalls(), (std::vector<std::vector<std::string>>{{"-i", e2e::AnsiFromWide(link)}}));
+
+    for (const std::wstring folder : {L"C:\\Users\\José\\", L"C:\\Users\\José\\\\"}) {
+        ASSERT_TRUE(program_->SetText(IDC_视频保存路径编辑框, folder));
+        EXPECT_EQ(Download(IDC_单选框1),
+                  (std::vector<std::string>{"-f", "80", "-o", e2e::AnsiFromWide(folder), "-p",
+                                            e2e::AnsiFromWide(link)}));
+        ExpectNothingShown();
+    }
+}
+
+// The command interpreter reads the batch file in the OEM code page: beside
+// ANSI 1252 that is 437 (850 on Windows), where "é" is another byte and "“"
+// no character at all (a best fit would make it a quote, and the "&" behind
+// it would then end the engine's command). In 936 both code pages are one.
+TEST_F(EndToEndCodePage, BatchFileIsWrittenAsTheCommandInterpreterReadsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("print=480P", true, L"-José"));
+    ASSERT_NO_FATAL_FAILURE(ScriptCover(kVideoId, "e2e-cover.png", SolidPng(8, 8, RGB(0, 0, 255))));
+    const std::wstring link = L"https://www.bilibili.com/video/BV1xx411c7mD?t=é";
+    ASSERT_TRUE(program_->SetLink(link));
+    std::vector<std::wstring> seen = Seen(Parse());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), kParseDone);
+    EXPECT_EQ(run_->EngineCalls(), (std::vector<std::vector<std::string>>{{"-i", e2e::AnsiFromWide(link)}}));
+    std::string cwd;
+    EXPECT_TRUE(e2e::ReadFileBytes(*run_ / L"engine-cwd.txt", cwd));
+    EXPECT_EQ(cwd, e2e::AnsiFromWide(run_->Path()));
+
+    const std::wstring quoted = L"https://www.bilibili.com/video/BV1xx411c7mD?t=“&echo>injected.txt&“";
+    run_->ForgetEngineRecords();
+    ASSERT_TRUE(program_->SetLink(quoted));
+    seen = Seen(Parse());
+    ASSERT_FALSE(seen.empty());
+    if (GetACP() == 1252) {
+        EXPECT_EQ(seen.back(), kParseFailed);
+        EXPECT_TRUE(run_->EngineCalls().empty());
+    } else {
+        EXPECT_EQ(seen.back(), kParseDone);
+        EXPECT_EQ(run_->EngineCalls(),
+                  (std::vector<std::vector<std::string>>{{"-i", e2e::AnsiFromWide(quoted)}}));
+    }
+    EXPECT_FALSE(e2e::FileExists(*run_ / L"injected.txt"));
+    EXPECT_TRUE(e2e::FolderEntries(*run_ / L"cmd").empty());
+}
+
+// 0x95 0x5C is one character in 936; in 1252 it is a bullet and a
+// backslash, and the cover would land in a folder "•" inside the cover
+// folder. Windows reads the name by the system's code page, and so must the
+// check.
+TEST_F(EndToEndCodePage, CoverNameIsCheckedAsWindowsReadsIt)
+{
+    const std::string name = "\x95\\cover.jpg";  // 0x95 0x5C, then "cover.jpg"
+    ASSERT_NO_FATAL_FAILURE(Start("print=720P"));
+    const std::wstring folder = *run_ / L"File";
+    const std::wstring bullet = L"\u2022";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\" + bullet).c_str(), nullptr));
+    ASSERT_NO_FATAL_FAILURE(ScriptCover(kVideoId, name, SolidPng(8, 8, RGB(0, 0, 255))));
+    ASSERT_TRUE(program_->SetLink(kLink));
+    const std::vector<std::wstring> seen = Seen(Parse());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), kParseDone);
+
+    ASSERT_TRUE(program_->Click(IDC_保存封面按钮));
+    ExpectNothingShown();
+    EXPECT_TRUE(e2e::FolderEntries(folder + L"\\" + bullet).empty());
+    std::vector<std::wstring> expected{bullet};
+    if (GetACP() == 936) {
+        wchar_t wide[16] = {};
+        ASSERT_GT(MultiByteToWideChar(936, 0, name.data(), static_cast<int>(name.size()), wide, 16), 0);
+        expected.push_back(wide);
+    }
+    std::vector<std::wstring> entries = e2e::FolderEntries(folder);
+    std::sort(entries.begin(), entries.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
 }
 
 }  // namespace
