@@ -357,20 +357,16 @@ TEST_F(EngineEndToEnd, AnInterruptedDownloadResumesFromItsPartialFiles)
             return _wtoi(title.c_str()) > 0 || WaitForSingleObject(first, 0) == WAIT_OBJECT_0;
         },
         60000, 50));
+    ASSERT_EQ(WaitForSingleObject(first, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the download ended first: " << e2e::AnsiFromWide(title);
     // Closing a console window ends its process as this does.
-    ASSERT_TRUE(TerminateProcess(first, 1)) << "the download ended first: " << e2e::AnsiFromWide(title);
-    WaitForSingleObject(first, 10000);
+    ASSERT_TRUE(TerminateProcess(first, 1));
+    ASSERT_EQ(e2e::WaitForExitCode(first, 10000), 1u);
     const std::wstring name = kSingleTitle + L".mp4";
     const std::vector<std::wstring> left = Listing(folder);
     EXPECT_TRUE(std::find(left.begin(), left.end(), name + L".video.part") != left.end());
     EXPECT_TRUE(std::find(left.begin(), left.end(), name) == left.end());
 
-    for (const std::wstring& n : left) {
-        std::string bytes; e2e::ReadFileBytes(folder + L"\\" + n, bytes);
-        fprintf(stderr, "DEBUG %s %zu\n", e2e::AnsiFromWide(n).c_str(), bytes.size());
-        if (n.find(L".state") != std::wstring::npos) for (size_t i = 32; i + 8 <= bytes.size(); i += 8) fprintf(stderr, "  done %llu\n", *(unsigned long long*)(bytes.data() + i));
-    }
-    fprintf(stderr, "DEBUG title %s\n", e2e::AnsiFromWide(title).c_str());
     // The same download again finishes it, asking only for what is missing.
     Post("/_control/faults/clear", "");
     const size_t before = RequestCount();
@@ -379,6 +375,8 @@ TEST_F(EngineEndToEnd, AnInterruptedDownloadResumesFromItsPartialFiles)
     ExpectJoinedFrom(folder + L"\\" + name, {"avc.m4s", "aac.m4s"});
     unsigned long long asked = 0;
     for (const json& request : Requests(before)) {
+        // Wine's WinHTTP repeats the request's headers on a proxy's CONNECT: only the GETs ask for bytes.
+        if (request.value("method", "") != "GET") continue;
         for (const json& header : request.value("headers", json::array())) {
             unsigned long long from = 0, to = 0;
             if (header.size() == 2 && header[0] == "Range" &&
