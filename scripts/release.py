@@ -14,8 +14,10 @@ with the time of the last commit, so the same build gives the same zip."""
 
 import argparse
 import datetime
+import glob
 import os
 import re
+import shlex
 import subprocess
 import sys
 import zipfile
@@ -64,7 +66,10 @@ Cmd_Core.dll contains:
       licence: GNU Lesser General Public License 2.1 or later
                (libqrencode-COPYING.txt, libqrencode-copyright.txt)
       Cmd_Core.dll is linked with libqrencode statically. The LGPL lets you
-      change libqrencode and link Cmd_Core.dll with your changed copy.
+      change libqrencode and link Cmd_Core.dll with your changed copy: the
+      release's relink kit (Vantrel-{version}-{arch}-relink.zip, published
+      beside this zip) holds the rest of Cmd_Core.dll as object files, the
+      libqrencode source it was built from, and the command that links them.
 {runtime}
 """
 
@@ -160,6 +165,111 @@ def write_zip(path, entries, when):
     os.replace(path + ".part", path)
 
 
+RELINK_GUIDE = """\
+Cmd_Core.dll {version} ({arch}): relink kit
+{underline}
+
+Cmd_Core.dll, the download engine of Vantrel {version}, is linked statically
+with libqrencode, which is licensed under the GNU Lesser General Public License
+2.1 or later (licenses/libqrencode-COPYING.txt in the release). This kit lets
+you link Cmd_Core.dll again with a changed libqrencode of your own:
+
+  objects/            every other part of Cmd_Core.dll, as the release's build
+                      compiled it (an object file and static libraries)
+  qrencode/           the libqrencode source the release was built from:
+                      {qrencode}
+  build-qrencode.sh   builds libqrencode.a here from qrencode-src/, which it
+                      unpacks from qrencode/ when missing
+  link.sh             the release's own link command
+
+Both scripts run in this folder, on a machine with the release's compiler,
+{compiler} (MinGW-w64 GCC with POSIX threads, as Debian 12 has it), and CMake:
+
+  1. Put your changed libqrencode into qrencode-src/ (or leave it out to
+     build the release's own), then run  sh build-qrencode.sh
+  2. Run  sh link.sh : it writes Cmd_Core.dll. With the unchanged source it is
+     the very file of the release.
+"""
+
+BUILD_QRENCODE = """\
+#!/bin/sh
+# Builds libqrencode.a here, as the release's build did, from qrencode-src/
+# (unpacked from qrencode/ when missing).
+set -e
+cd "$(dirname "$0")"
+if [ ! -d qrencode-src ]; then
+  mkdir qrencode-src
+  tar -xf qrencode/qrencode_*.orig.tar.* -C qrencode-src --strip-components=1
+fi
+cmake -S qrencode-src -B qrencode-build -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER={triple}-gcc-posix \\
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DWITH_TOOLS=OFF -DWITH_TESTS=OFF \\
+      -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON -DCMAKE_DISABLE_FIND_PACKAGE_Iconv=ON
+cmake --build qrencode-build
+cp qrencode-build/libqrencode.a .
+"""
+
+
+def link_command(build_dir):
+    """The Release build's own link command of Cmd_Core.dll, as its tokens."""
+    out = subprocess.run(["ninja", "-C", build_dir, "-t", "commands", "Cmd_Core"], check=True,
+                         stdout=subprocess.PIPE, text=True).stdout
+    line = out.strip().splitlines()[-1]
+    tokens = shlex.split(line)
+    # CMake wraps the command as ": && <command> && :".
+    if tokens[:2] == [":", "&&"]:
+        tokens = tokens[2:]
+    if tokens[-2:] == ["&&", ":"]:
+        tokens = tokens[:-2]
+    return tokens
+
+
+def relink_kit(build_dir, triple, version, arch, qrencode):
+    """The entries of the relink kit: the link command made to run in the
+    kit's folder on what the kit holds, libqrencode.a being the user's own."""
+    tokens = link_command(build_dir)
+    compiler = os.path.basename(tokens[0])
+    command, objects = [compiler], []
+    rest = iter(tokens[1:])
+    for token in rest:
+        if token == "-o":
+            next(rest)
+            command += ["-o", "Cmd_Core.dll"]
+        elif token.startswith("-Wl,--out-implib,"):
+            continue  # an import library of a program nobody links against
+        elif token.startswith("-"):
+            command.append(token)
+        elif os.path.basename(token) == "libqrencode.a":
+            command.append("libqrencode.a")
+        else:
+            path = os.path.join(build_dir, token)
+            if not os.path.isfile(path):
+                sys.exit("release.py: the link command names %s, which the build does not hold" % token)
+            name = os.path.basename(token)
+            if any(name == n for n, _ in objects):
+                sys.exit("release.py: two inputs of the link are named %s" % name)
+            objects.append((name, path))
+            command.append("objects/" + name)
+    if "libqrencode.a" not in command:
+        sys.exit("release.py: Cmd_Core.dll is no longer linked with libqrencode; drop the relink kit")
+    top = "Vantrel-%s-%s-relink/" % (version, arch)
+    title = "Cmd_Core.dll %s (%s): relink kit" % (version, arch)
+    guide = RELINK_GUIDE.format(version=version, arch=arch, compiler=compiler, underline="=" * len(title),
+                                qrencode=source_version(qrencode))
+    link = "#!/bin/sh\n# Links Cmd_Core.dll as the release did, with the libqrencode.a here.\nset -e\n" \
+        'cd "$(dirname "$0")"\n' + " ".join(shlex.quote(t) for t in command) + "\n"
+    entries = [(top, b""), (top + "README.txt", guide.encode("utf-8")),
+               (top + "build-qrencode.sh", BUILD_QRENCODE.format(triple=triple).encode("utf-8")),
+               (top + "link.sh", link.encode("utf-8")), (top + "objects/", b"")]
+    for name, path in objects:
+        with open(path, "rb") as f:
+            entries.append((top + "objects/" + name, f.read()))
+    entries.append((top + "qrencode/", b""))
+    for path in sorted(glob.glob(os.path.join(ROOT, "third_party", "src", "qrencode_*"))):
+        with open(path, "rb") as f:
+            entries.append((top + "qrencode/" + os.path.basename(path), f.read()))
+    return entries
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
     parser.add_argument("--build", required=True, help="a Release build of the Windows programs")
@@ -197,6 +307,11 @@ def main():
     write_zip(path, entries, commit_time())
     print("%s: %d bytes (cover service %s)" % (os.path.relpath(path, ROOT), os.path.getsize(path),
                                                build["cover-service"]))
+
+    # What the LGPL of libqrencode asks for beside the release.
+    kit = os.path.join(args.out, "Vantrel-%s-%s-relink.zip" % (version, arch))
+    write_zip(kit, relink_kit(args.build, triple, version, arch, build["qrencode"]), commit_time())
+    print("%s: %d bytes" % (os.path.relpath(kit, ROOT), os.path.getsize(kit)))
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -85,6 +86,7 @@ public:
     }
 
     bool Bound() const { return bound_; }
+    int Port() const { return server_.Port(); }
 
     Got Get(const std::string& target, const httplib::Headers& headers = {})
     {
@@ -170,6 +172,39 @@ TEST(CoverServer, AnswerOnTheProgramsTermsByteForByte)
     auto log = service.WaitForLog(2);
     EXPECT_TRUE(HasLine(log, " client=127.0.0.1 id=" + id + " outcome=found cache=miss status=200 ms="));
     EXPECT_TRUE(HasLine(log, " client=127.0.0.1 id=" + id + " outcome=found cache=hit status=200 ms="));
+}
+
+// Binds a socket as most servers do (SO_REUSEADDR) to `port` of 127.0.0.1.
+bool PlainServerCanBind(int port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bound = ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(socket);
+    return bound;
+}
+
+TEST(CoverServer, ItsPortIsItsAloneWhileItRunsAndFreeOnceItStops)
+{
+    FakeViewSite site;
+    ASSERT_TRUE(site.Ok());
+    ServiceOptions options = OptionsFor(site.Origin());
+    auto first = std::make_unique<RunningService>(options);
+    ASSERT_TRUE(first->Bound());
+    options.port = first->Port();
+    // It closes each connection after its answer, so its end of it lingers in TIME_WAIT.
+    EXPECT_EQ(first->Get(Cover("BV17x411w7KC")).status, 200);
+    {
+        RunningService second(options);
+        EXPECT_FALSE(second.Bound()) << "a second service listens on the same port";
+    }
+    first.reset();
+    EXPECT_TRUE(PlainServerCanBind(options.port)) << "the stopped service still holds its port";
 }
 
 TEST(CoverServer, BadIdsRefusedWithoutAskingTheSite)

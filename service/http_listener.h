@@ -1,5 +1,5 @@
-// Binding and stopping a cpp-httplib server: a longer listen queue than the
-// library's, and a stop that works at any moment.
+// Binding and stopping a cpp-httplib server: a port held by one server alone,
+// a longer listen queue than the library's, and a stop that works at any moment.
 #pragma once
 
 #include <httplib.h>
@@ -19,6 +19,14 @@ public:
     // bound socket lengthens the queue.
     int Bind(const std::string& host, int port)
     {
+        // SO_REUSEADDR alone. The library's default on Linux, SO_REUSEPORT,
+        // lets a second server listen on a port in use, and the connections it
+        // leaves in TIME_WAIT after a stop keep other servers off the port
+        // for a minute.
+        this->set_socket_options([](socket_t socket) {
+            const int yes = 1;
+            ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         if (port == 0) {
             port = this->bind_to_any_port(host);
         } else if (!this->bind_to_port(host, port)) {

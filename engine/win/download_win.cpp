@@ -264,7 +264,10 @@ Failure RunDownload(const Arguments& args, Console& console)
         return DownloadPart(run, info, part, folder, stem);
     }
 
-    // Every part, into a folder named after the video.
+    // Every part, into a folder named after the video. A part's file appears
+    // under its final name only when complete, so one already there was
+    // finished by an earlier run: running the command again after an
+    // interruption fetches only the parts still missing.
     folder = JoinPath(folder, Wide(SafeStem(info.title)));
     if (!MakeFolders(folder))
         return Fail(ExitCode::DiskOrJoin, "无法创建保存目录：" + info.title,
@@ -272,8 +275,12 @@ Failure RunDownload(const Arguments& args, Console& console)
     for (int i = 0; i < count; ++i) {
         const PartInfo& part = info.parts[i];
         console.Line("分P " + std::to_string(i + 1) + "/" + std::to_string(count) + "：" + part.name);
-        if (Failure f = DownloadPart(run, info, part, folder, PartStem(part.page, count, part.name)))
-            return f;
+        const std::u16string stem = PartStem(part.page, count, part.name);
+        if (FileExists(JoinPath(folder, Wide(stem + u".mp4")))) {
+            console.Line("已下载过，跳过：" + Utf16ToUtf8(stem) + ".mp4");
+            continue;
+        }
+        if (Failure f = DownloadPart(run, info, part, folder, stem)) return f;
     }
     return {};
 }

@@ -264,6 +264,42 @@ TEST_F(EngineTest, MultiPartVideosAndUnsafeTitles)
         << run.output;
 }
 
+TEST_F(EngineTest, AMultiPartRunAgainFetchesOnlyThePartsStillMissing)
+{
+    // The last part is the long one, and every video connection breaks off
+    // before it is whole: the first run finishes parts 1 and 2, then gives up.
+    ASSERT_EQ(Control("POST", "/_control/video", R"({"aid": 310002, "parts": [
+        {"part": "第一集 开场", "media": {"avc": "short.m4s", "audio": "short-aac.m4s"}},
+        "第二集 中段",
+        {"part": "第三集：结尾?", "media": {"avc": "avc.m4s", "audio": "aac.m4s"}}]})")
+                  .status,
+              200);
+    Fault(R"({"kind": "drop", "after": 40000, "stream": "video"})");
+    const std::wstring folder = runDir_ + L"\\out";
+    const std::wstring videoFolder = folder + L"\\" + Wide("分P测试视频");
+    EngineRun run = Download(64, folder, kParts);
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    std::vector<std::wstring> left = Listing(videoFolder);
+    EXPECT_TRUE(std::find(left.begin(), left.end(), Wide("P02 第二集 中段.mp4")) != left.end());
+    EXPECT_TRUE(std::find(left.begin(), left.end(), Wide("P03 第三集：结尾_.mp4")) == left.end());
+
+    // The same command again: the finished parts are skipped, not fetched as " (2)" copies.
+    ASSERT_EQ(Control("POST", "/_control/faults/clear").status, 200);
+    const size_t before = Requests().size();
+    run = Download(64, folder, kParts);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("已下载过，跳过：P01 第一集 开场.mp4"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("已下载过，跳过：P02 第二集 中段.mp4"), std::string::npos) << run.output;
+    EXPECT_EQ(Listing(videoFolder),
+              (std::vector<std::wstring>{Wide("P01 第一集 开场.mp4"), Wide("P02 第二集 中段.mp4"),
+                                         Wide("P03 第三集：结尾_.mp4")}));
+    // Only the missing part's streams were asked for.
+    const std::string second = Requests().substr(before);
+    EXPECT_EQ(second.find("\"cid\": \"31000201\""), std::string::npos);
+    EXPECT_EQ(second.find("\"cid\": \"31000202\""), std::string::npos);
+    EXPECT_NE(second.find("\"cid\": \"31000203\""), std::string::npos);
+}
+
 TEST_F(EngineTest, TwoRunsOfTheSameDownloadKeepApart)
 {
     // Slow servers, so the runs overlap: each must end with a whole file of its own.

@@ -16,6 +16,8 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 bool MakeFolders(const std::wstring& folder);
 
 bool PathExists(const std::wstring& path);
+// A file, not a folder, is there under that name.
+bool FileExists(const std::wstring& path);
 
 // Bytes free for this user on the volume of `folder`; 0 when unknown.
 unsigned long long FreeBytes(const std::wstring& folder);

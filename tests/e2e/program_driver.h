@@ -96,6 +96,8 @@ public:
     bool Started() const { return main_ != nullptr; }
     HWND MainWindow() const { return main_; }
     HANDLE Process() const { return process_.process.Get(); }
+    // The job object the program and every process it starts run in.
+    HANDLE Job() const { return job_.Get(); }
     // How many processes the program has started so far, directly or not
     // (the probe's command interpreter and its engine, a download's engine).
     int ProcessesStarted() const;
