@@ -20,6 +20,13 @@ builds what it needs, sets up its Wine prefix and runs this.
 
 Each comparison runs interleaved, one after the other in every round; the
 figures are medians, with the load average beside them.
+
+What bounds the loopback figures under Wine: WinHTTP takes a plain body from
+its socket 8 KiB at a time (about 4,100 receive calls for 32 MB, seen with
+WINEDEBUG=+winsock), each through Wine's socket layer, so both loops spend
+most of their time there and its cost, which swings widely on a shared
+machine, moves both together. The engine's processor time beside the bare
+loop's is the steadier sign of what the transfer adds.
 """
 
 import argparse
