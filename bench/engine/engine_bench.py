@@ -138,11 +138,12 @@ def throughput(exe, work, files, rounds):
     median = {name: statistics.median(rate(f) for f in runs[name]) for name in runs}
     cpu = {name: statistics.median(f["cpu"] for f in runs[name]) for name in runs}
     paired = statistics.median(rate(e) / rate(b) for b, e in zip(runs["bare"], runs["engine"]))
+    writing = statistics.median(rate(e) / rate(w) for w, e in zip(runs["write"], runs["engine"]))
     print("1. loopback, 256 MB, one connection: bare WinHTTP %.0f MB/s, engine %.0f MB/s, ratio %.2f "
-          "(paired by round %.2f; goal >= 0.90); bare loop writing the file %.0f MB/s; processor time "
-          "bare %.2f s, writing %.2f s, engine %.2f s; load %s" %
+          "(paired by round %.2f; goal >= 0.90); bare loop writing the file %.0f MB/s, the engine at %.2f "
+          "of it; processor time bare %.2f s, writing %.2f s, engine %.2f s; load %s" %
           (median["bare"], median["engine"], median["engine"] / median["bare"], paired, median["write"],
-           cpu["bare"], cpu["write"], cpu["engine"], load()), flush=True)
+           writing, cpu["bare"], cpu["write"], cpu["engine"], load()), flush=True)
 
 
 def capped(exe, work, files, rounds):
