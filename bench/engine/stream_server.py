@@ -41,8 +41,8 @@ def wanted_range(head, size):
         name, _, value = line.partition(b":")
         if name.strip().lower() != b"range":
             continue
-        unit, _, spec = value.strip().partition(b"=")
-        first, dash, last = spec.partition(b"-")
+        unit, _, ranges = value.strip().partition(b"=")
+        first, dash, last = ranges.partition(b"-")
         if unit != b"bytes" or not dash or not first.isdigit() or (last and not last.isdigit()):
             return None
         start, end = int(first), int(last) if last else size - 1

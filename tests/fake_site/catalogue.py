@@ -68,7 +68,7 @@ SPEC_KEYS = {"name", "aid", "bvid", "title", "pic", "desc", "qualities", "codecs
              "parts", "hosts", "media"}
 
 
-class SpecError(ValueError):
+class DescriptionError(ValueError):
     """A video description that cannot be served; the message says why."""
 
 
@@ -171,31 +171,31 @@ class Part:
 
 
 class Video:
-    def __init__(self, spec):
-        self.spec = spec
-        self.name = spec.get("name", "")
-        self.aid, self.bvid = _ids(spec)
-        self.title = spec.get("title", "测试视频 %s" % self.bvid)
-        self.desc = spec.get("desc", "本地测试站点的视频")
-        self.explicit_pic = spec.get("pic")
-        self.qualities = sorted(_int_list(spec, "qualities", [80, 64, 32, 16]), reverse=True)
+    def __init__(self, description):
+        self.description = description
+        self.name = description.get("name", "")
+        self.aid, self.bvid = _ids(description)
+        self.title = description.get("title", "测试视频 %s" % self.bvid)
+        self.desc = description.get("desc", "本地测试站点的视频")
+        self.explicit_pic = description.get("pic")
+        self.qualities = sorted(_int_list(description, "qualities", [80, 64, 32, 16]), reverse=True)
         if not self.qualities:
-            raise SpecError("a video needs at least one quality")
-        codecs = spec.get("codecs", ["avc"])
+            raise DescriptionError("a video needs at least one quality")
+        codecs = description.get("codecs", ["avc"])
         if not isinstance(codecs, list) or not codecs or set(codecs) - set(CODECS):
-            raise SpecError("codecs must be a list of some of %s" % ", ".join(CODECS))
+            raise DescriptionError("codecs must be a list of some of %s" % ", ".join(CODECS))
         self.codecs = [c for c in CODECS if c in codecs]
-        self.audio = sorted(_int_list(spec, "audio", list(AUDIO_IDS)), reverse=True)
-        hosts = spec.get("hosts", DEFAULT_HOSTS)
+        self.audio = sorted(_int_list(description, "audio", list(AUDIO_IDS)), reverse=True)
+        hosts = description.get("hosts", DEFAULT_HOSTS)
         if not hosts or not isinstance(hosts, list) or not all(isinstance(h, str) and h for h in hosts):
-            raise SpecError("hosts must be a list of host[:port] texts")
+            raise DescriptionError("hosts must be a list of host[:port] texts")
         self.hosts = [h[:-len(":443")] if h.endswith(":443") else h for h in hosts]
-        parts = spec.get("parts", [None])
+        parts = description.get("parts", [None])
         if not isinstance(parts, list) or not parts:
-            raise SpecError("parts must be a list of part names (or {\"part\", \"media\"})")
-        if not all(isinstance(m, dict) for m in [spec.get("media", {})] +
+            raise DescriptionError("parts must be a list of part names (or {\"part\", \"media\"})")
+        if not all(isinstance(m, dict) for m in [description.get("media", {})] +
                    [p.get("media", {}) for p in parts if isinstance(p, dict)]):
-            raise SpecError("media must be an object {kind: file}")
+            raise DescriptionError("media must be an object {kind: file}")
         self.parts = [self._part(i + 1, p) for i, p in enumerate(parts)]
 
     def _part(self, page, entry):
@@ -205,7 +205,7 @@ class Video:
         media = {c: (CODECS[c].short_file if short else CODECS[c].long_file) for c in self.codecs}
         if self.audio:
             media["audio"] = "short-aac.m4s" if short else "aac.m4s"
-        media.update(self.spec.get("media", {}))
+        media.update(self.description.get("media", {}))
         if isinstance(entry, dict):
             media.update(entry.get("media", {}))
         return Part(self, page, name if name is not None else "P%d" % page, media)
@@ -219,27 +219,28 @@ class Video:
         return sum(part.duration(folder) for part in self.parts)
 
 
-def _ids(spec):
+def _ids(description):
     try:
-        if "bvid" in spec:
-            aid = video_ids.bv_to_av(spec["bvid"])
-            if "aid" in spec and spec["aid"] != aid:
-                raise SpecError("aid %r and bvid %r name different videos" % (spec["aid"], spec["bvid"]))
+        if "bvid" in description:
+            aid = video_ids.bv_to_av(description["bvid"])
+            if "aid" in description and description["aid"] != aid:
+                raise DescriptionError("aid %r and bvid %r name different videos"
+                                       % (description["aid"], description["bvid"]))
             return aid, video_ids.av_to_bv(aid)
-        aid = spec.get("aid")
+        aid = description.get("aid")
         if not isinstance(aid, int):
-            raise SpecError("a video needs an aid (a number) or a bvid")
+            raise DescriptionError("a video needs an aid (a number) or a bvid")
         return aid, video_ids.av_to_bv(aid)
     except ValueError as error:
-        raise SpecError(str(error))
+        raise DescriptionError(str(error))
 
 
-def _int_list(spec, key, default):
-    value = spec.get(key, default)
+def _int_list(description, key, default):
+    value = description.get(key, default)
     if value is None:
         return []
     if not isinstance(value, list) or not all(isinstance(v, int) for v in value):
-        raise SpecError("%s must be a list of numbers" % key)
+        raise DescriptionError("%s must be a list of numbers" % key)
     return value
 
 
@@ -250,24 +251,24 @@ class Catalogue:
         self.folder = folder
         self.videos = {}
         self.parts = {}
-        for spec in DEFAULT_VIDEOS:
-            self.put(spec)
+        for description in DEFAULT_VIDEOS:
+            self.put(description)
 
-    def put(self, spec):
+    def put(self, description):
         """Adds a video, or changes the one with the same id (the given keys
         replace those it had). Returns the video."""
-        unknown = set(spec) - SPEC_KEYS
+        unknown = set(description) - SPEC_KEYS
         if unknown:
-            raise SpecError("unknown keys: %s" % ", ".join(sorted(unknown)))
-        aid, bvid = _ids(spec)
+            raise DescriptionError("unknown keys: %s" % ", ".join(sorted(unknown)))
+        aid, bvid = _ids(description)
         old = self.videos.get(bvid)
-        video = Video(dict(old.spec, **spec) if old else dict(spec))
+        video = Video(dict(old.description, **description) if old else dict(description))
         for part in video.parts:
             for name in part.media.values():
                 try:
                     self.folder.get(name)
                 except OSError as error:
-                    raise SpecError("media file %s: %s" % (name, error.strerror))
+                    raise DescriptionError("media file %s: %s" % (name, error.strerror))
         if old:
             for part in old.parts:
                 self.parts.pop(part.cid, None)

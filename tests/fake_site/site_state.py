@@ -149,11 +149,11 @@ class Site:
 
     # -- catalogue -----------------------------------------------------------
 
-    def put_video(self, spec):
+    def put_video(self, description):
         with self.lock:
             try:
-                return self.describe_video(self.catalogue.put(spec))
-            except catalogue.SpecError as error:
+                return self.describe_video(self.catalogue.put(description))
+            except catalogue.DescriptionError as error:
                 raise ControlError(str(error))
 
     def describe_video(self, video):

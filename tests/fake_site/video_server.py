@@ -63,10 +63,10 @@ def parse_range(header, size):
     header, another unit, several ranges), or BAD_RANGE."""
     if header is None:
         return None
-    unit, _, spec = header.partition("=")
-    if unit.strip().lower() != "bytes" or "," in spec:
+    unit, _, ranges = header.partition("=")
+    if unit.strip().lower() != "bytes" or "," in ranges:
         return None
-    first, dash, last = spec.strip().partition("-")
+    first, dash, last = ranges.strip().partition("-")
     try:
         if not dash or (not first and not last):
             return BAD_RANGE
