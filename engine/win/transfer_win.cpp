@@ -227,6 +227,11 @@ Failure StreamTransfer::Prepare()
             if (request.Status() == 206 &&
                 ParseContentRange(request.Header(WINHTTP_QUERY_CONTENT_RANGE), from, to, s.size) &&
                 from == 0) {
+                // Reading the byte leaves the connection free for WinHTTP to
+                // reuse for the pieces, sparing a new connection and handshake.
+                char first = 0;
+                std::string ignored;
+                request.Read(&first, 1, ignored);
                 s.ranges = true;
                 break;
             }
