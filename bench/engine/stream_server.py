@@ -19,6 +19,10 @@ import socketserver
 import sys
 import time
 
+TESTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests")
+sys.path[:0] = [TESTS, os.path.join(TESTS, "fake_site")]
+import video_server  # noqa: E402
+
 SLICE = 64 * 1024
 
 
@@ -36,21 +40,20 @@ def read_head(sock, ahead):
 
 
 def wanted_range(head, size):
-    """(first, length, status) the request asks for: a "bytes=a-b" or "a-" range, else all."""
+    """(first, length, status) the request asks for, by the fake site's reading
+    of a Range header; None when it cannot be served."""
+    header = None
     for line in head.split(b"\r\n")[1:]:
         name, _, value = line.partition(b":")
-        if name.strip().lower() != b"range":
-            continue
-        unit, _, ranges = value.strip().partition(b"=")
-        first, dash, last = ranges.partition(b"-")
-        if unit != b"bytes" or not dash or not first.isdigit() or (last and not last.isdigit()):
-            return None
-        start, end = int(first), int(last) if last else size - 1
-        if start >= size or end < start:
-            return None
-        end = min(end, size - 1)
-        return start, end - start + 1, 206
-    return 0, size, 200
+        if name.strip().lower() == b"range":
+            header = value.decode("latin-1")
+    wanted = video_server.parse_range(header, size)
+    if wanted is None:
+        return 0, size, 200
+    if wanted == video_server.BAD_RANGE:
+        return None
+    first, last = wanted
+    return first, last - first + 1, 206
 
 
 class Handler(socketserver.BaseRequestHandler):
