@@ -104,7 +104,10 @@ protected:
         EngineRun run;
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         HANDLE readEnd = nullptr, writeEnd = nullptr;
-        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
+        if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+            run.output = "(no pipe: error " + std::to_string(GetLastError()) + ")";
+            return run;
+        }
         SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
         const HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                        OPEN_EXISTING, 0, nullptr);
@@ -119,8 +122,10 @@ protected:
         PROCESS_INFORMATION process = {};
         const BOOL started = CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, TRUE,
                                             CREATE_NO_WINDOW, nullptr, runDir_.c_str(), &startup, &process);
+        const DWORD startError = started ? 0 : GetLastError();
         CloseHandle(writeEnd);
         CloseHandle(nul);
+        if (!started) run.output = "(the engine did not start: error " + std::to_string(startError) + ")";
         if (started) {
             char buffer[4096];
             DWORD read = 0;
